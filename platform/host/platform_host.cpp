@@ -1,0 +1,276 @@
+// The host build: a sandbox stands in for the board. Fixed paths live under a root directory,
+// the wall clock is the machine's plus an offset, and the board's commands are stand-ins that
+// record what they were asked. Nothing here touches the machine's devices, clock or network.
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+
+#include <new>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace NPlatform {
+namespace {
+
+std::string& RootStore()
+{
+    static std::string s_szRoot = [] {
+        const char* env = std::getenv("QUORVEL_SANDBOX");
+        std::string root = (env && *env == '/') ? env : "/tmp/quorvel-8537";
+        while (root.size() > 1 && root.back() == '/') root.pop_back();
+        return root;
+    }();
+    return s_szRoot;
+}
+
+// One page shared by every process forked after start, so a clock set by one is seen by all.
+// Written only by tests and the clock setting; a torn read of the 64-bit word cannot happen on
+// the host, and the board has no such offsets.
+struct SClockOffsets {
+    volatile long m_lWallS;
+    volatile long long m_llMonotonicUs;
+    volatile long long m_llFrozenUs;  // the real monotonic reading it stands still at, or 0
+};
+
+SClockOffsets* Offsets()
+{
+    static SClockOffsets* s_pOffsets = [] {
+        void* p = ::mmap(nullptr, sizeof(SClockOffsets), PROT_READ | PROT_WRITE,
+                         MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        return new (p) SClockOffsets{0, 0, 0};
+    }();
+    return s_pOffsets;
+}
+// Created before main, and so before any fork.
+[[maybe_unused]] SClockOffsets* const s_pOffsetsAtStart = Offsets();
+
+std::string ControlDir()
+{
+    return RootStore() + "/.platform";
+}
+
+void MakeDirs(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
+    }
+}
+
+std::string Escape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitEscaped(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '\t') {
+            fields.emplace_back();
+        } else if (c == '\\' && i + 1 < line.size()) {
+            char n = line[++i];
+            fields.back() += n == 't' ? '\t' : n == 'n' ? '\n' : n;
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+std::string BaseName(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadFile(const std::string& path, std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    content = ss.str();
+    return true;
+}
+
+bool IsStandIn(const std::string& name)
+{
+    static const char* const s_aszNames[] = {"lpr",  "sendmail", "ifup", "ifdown", "ifconfig",
+                                             "hwclock", "ping", "mount", "umount", "reboot"};
+    for (const char* n : s_aszNames) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+void Record(const std::vector<std::string>& argv, const std::string* input)
+{
+    MakeDirs(ControlDir());
+    std::string line = input ? "1\t" + Escape(*input) : "0\t";
+    for (const std::string& a : argv) line += "\t" + Escape(a);
+    line += "\n";
+    int fd = ::open((ControlDir() + "/commands.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+                    0644);
+    if (fd < 0) return;
+    // One write per record keeps records of several processes apart.
+    [[maybe_unused]] ssize_t w = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string Path(const std::string& fixedPath)
+{
+    const std::string& root = RootStore();
+    if (fixedPath.empty() || fixedPath[0] != '/') return fixedPath;
+    // Already resolved: resolving twice must not nest the root.
+    if (fixedPath.compare(0, root.size(), root) == 0 &&
+        (fixedPath.size() == root.size() || fixedPath[root.size()] == '/'))
+        return fixedPath;
+    return root + fixedPath;
+}
+
+timespec WallClock()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_sec += Offsets()->m_lWallS;
+    return ts;
+}
+
+namespace {
+
+std::uint64_t RealMonotonicUs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+}  // namespace
+
+std::uint64_t MonotonicUs()
+{
+    const long long frozen = Offsets()->m_llFrozenUs;
+    const std::uint64_t base = frozen ? static_cast<std::uint64_t>(frozen) : RealMonotonicUs();
+    return base + static_cast<std::uint64_t>(Offsets()->m_llMonotonicUs);
+}
+
+bool SetWallClock(time_t seconds)
+{
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    Offsets()->m_lWallS = static_cast<long>(seconds - now.tv_sec);
+    return true;
+}
+
+int RunCommand(const std::vector<std::string>& argv, const std::string* input, std::string* output)
+{
+    if (argv.empty()) return -1;
+    Record(argv, input);
+    const std::string name = BaseName(argv[0]);
+    if (!IsStandIn(name)) return -1;
+    std::string text;
+    if (output && ReadFile(ControlDir() + "/output/" + name, text)) *output += text;
+    if (ReadFile(ControlDir() + "/status/" + name, text)) return std::atoi(text.c_str());
+    return 0;
+}
+
+namespace Host {
+
+void SetRoot(const std::string& root)
+{
+    std::string r = root;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    RootStore() = r;
+}
+
+const std::string& Root()
+{
+    return RootStore();
+}
+
+std::vector<SCommandRecord> RecordedCommands()
+{
+    std::vector<SCommandRecord> records;
+    std::ifstream in(ControlDir() + "/commands.log");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields = SplitEscaped(line);
+        if (fields.size() < 2) continue;
+        SCommandRecord r;
+        r.m_fHasInput = fields[0] == "1";
+        r.m_szInput = fields[1];
+        r.m_aszArgv.assign(fields.begin() + 2, fields.end());
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+void ClearRecordedCommands()
+{
+    ::unlink((ControlDir() + "/commands.log").c_str());
+}
+
+void SetCommandStatus(const std::string& name, int status)
+{
+    const std::string dir = ControlDir() + "/status";
+    if (status == 0) {
+        ::unlink((dir + "/" + name).c_str());
+        return;
+    }
+    MakeDirs(dir);
+    std::ofstream(dir + "/" + name) << status;
+}
+
+void SetCommandOutput(const std::string& name, const std::string& output)
+{
+    const std::string dir = ControlDir() + "/output";
+    MakeDirs(dir);
+    std::ofstream(dir + "/" + name, std::ios::binary) << output;
+}
+
+long ClockOffset()
+{
+    return Offsets()->m_lWallS;
+}
+
+void SetClockOffset(long seconds)
+{
+    Offsets()->m_lWallS = seconds;
+}
+
+void AdvanceMonotonic(long long us)
+{
+    Offsets()->m_llMonotonicUs = Offsets()->m_llMonotonicUs + us;
+}
+
+void ResetMonotonic()
+{
+    Offsets()->m_llMonotonicUs = 0;
+    Offsets()->m_llFrozenUs = 0;
+}
+
+void FreezeMonotonic(bool frozen)
+{
+    Offsets()->m_llFrozenUs = frozen ? static_cast<long long>(RealMonotonicUs()) : 0;
+}
+
+}  // namespace Host
+}  // namespace NPlatform

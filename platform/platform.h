@@ -1,0 +1,35 @@
+#pragma once
+// The seam to the controller board. The system's code names the board's fixed paths, clocks and
+// commands as the board knows them and reaches them only through these functions.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace NPlatform {
+
+// Where a fixed absolute path of the system (/dev/..., /var/opt/lib/..., /etc/...) really is.
+std::string Path(const std::string& fixedPath);
+
+// True when the device or file at the fixed path is there.
+bool DevicePresent(const std::string& fixedPath);
+
+// The wall clock: dates, file times and time stamps.
+timespec WallClock();
+time_t WallTime();
+
+// Sets the wall clock to the given calendar seconds; false when the system refused.
+bool SetWallClock(time_t seconds);
+
+// A clock that setting the date does not move: stopwatches, time-outs and one-shot timers.
+std::uint32_t MonotonicMs();
+std::uint64_t MonotonicUs();
+
+// Runs a program with an argument vector (no shell); argv[0] is the program's fixed path.
+// The optional input is written to its standard input; the optional output receives its
+// standard output. Returns the exit status, or -1 when the program could not be run.
+int RunCommand(const std::vector<std::string>& argv, const std::string* input = nullptr,
+               std::string* output = nullptr);
+
+}  // namespace NPlatform

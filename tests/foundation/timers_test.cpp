@@ -1,0 +1,240 @@
+#include "foundation/tm1shot.h"
+#include "foundation/timer.h"
+#include "foundation/tmtimer.h"
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+void AdvanceMs(long long ms)
+{
+    NPlatform::Host::AdvanceMonotonic(ms * 1000);
+}
+
+// Moves the clock so that Now() is the given number of ms short of the 2^32 wrap.
+void PlaceBeforeWrap(std::uint32_t msBefore)
+{
+    const std::uint32_t now = CTimeTimer::Now();
+    const std::uint32_t target = 0u - msBefore;
+    AdvanceMs(static_cast<std::uint32_t>(target - now));
+}
+
+}  // namespace
+
+TEST(TimeTimer, ElapsedAcrossWrapAndSuspension)
+{
+    PlaceBeforeWrap(10);
+    CTimeTimer t;
+    t.Reset();
+    AdvanceMs(25);
+    EXPECT_GE(t.Elapsed(), 25u);
+    EXPECT_LT(t.Elapsed(), 1000u);
+
+    t.Suspend();
+    const std::uint32_t frozen = t.Elapsed();
+    AdvanceMs(500);
+    EXPECT_EQ(frozen, t.Elapsed());
+    t.Suspend();  // a second suspend keeps the first time
+    t.Resume();
+    EXPECT_LT(t.Elapsed() - frozen, 100u);
+    t.Resume();  // not suspended: nothing
+    EXPECT_FALSE(t.IsSuspended());
+}
+
+TEST(TimeTimer, SettingTheWallClockDoesNotMoveIt)
+{
+    CTimeTimer t;
+    t.Reset();
+    NPlatform::Host::SetClockOffset(3600);
+    EXPECT_LT(t.Elapsed(), 1000u);
+    NPlatform::Host::SetClockOffset(-7200);
+    EXPECT_LT(t.Elapsed(), 1000u);
+    NPlatform::Host::SetClockOffset(0);
+}
+
+TEST(Timer, SleepPeriodFractionAndExpiryOncePerPeriod)
+{
+    CTimer t(1.0, 0.4, 0.25);
+    const std::uint64_t before = NPlatform::MonotonicUs();
+    t.Sleep();
+    const std::uint64_t slept = NPlatform::MonotonicUs() - before;
+    EXPECT_EQ(300u, t.SleptTotal());
+    EXPECT_GE(slept, 300000u);
+
+    EXPECT_FALSE(t.IsExpired());
+    AdvanceMs(1000);
+    EXPECT_TRUE(t.IsExpired());
+    EXPECT_FALSE(t.IsExpired());  // restarted on report
+    EXPECT_EQ(0u, t.SleptTotal());
+}
+
+TEST(Timer, WaitsKeepTheirLengthAndNegativeSleepDoesNothing)
+{
+    std::uint64_t start = NPlatform::MonotonicUs();
+    CTimer::BusyWaitMs(10);
+    EXPECT_GE(NPlatform::MonotonicUs() - start, 10000u);
+
+    start = NPlatform::MonotonicUs();
+    CTimer::SleepFor(-5.0);
+    CTimer::BusyWaitUs(-1);
+    EXPECT_LT(NPlatform::MonotonicUs() - start, 50000u);
+}
+
+namespace {
+
+// The clock stands still in these tests: only AdvanceMs moves it.
+class TimeOneShot : public ::testing::Test {
+protected:
+    TimeOneShot() { NPlatform::Host::FreezeMonotonic(true); }
+    ~TimeOneShot() override { NPlatform::Host::ResetMonotonic(); }
+};
+using TimeIDOneShot = TimeOneShot;
+
+struct SRecorder : CTimeOneShotEvH {
+    std::vector<int>* m_pOrder = nullptr;
+    int m_iId = 0;
+    CTimeOneShot* m_pRestart = nullptr;
+    int m_iRestarts = 0;
+    void TimeExpired() override
+    {
+        m_pOrder->push_back(m_iId);
+        if (m_pRestart && m_iRestarts-- > 0) m_pRestart->Start(0);
+    }
+};
+
+struct SOwner {
+    std::vector<unsigned long> m_aulIds;
+    void TimeExpired(unsigned long id) { m_aulIds.push_back(id); }
+};
+
+}  // namespace
+
+TEST_F(TimeOneShot, FiresInExpiryOrderLastStartedFirstOnTies)
+{
+    std::vector<int> order;
+    SRecorder r[4];
+    CTimeOneShot t[4];
+    for (int i = 0; i < 4; ++i) {
+        r[i].m_pOrder = &order;
+        r[i].m_iId = i;
+        t[i].SetHandler(&r[i]);
+    }
+    t[0].Start(50);
+    t[1].Start(20);
+    t[2].Start(50);
+    t[3].Start(20);
+    CTimeOneShot::Tick();
+    EXPECT_TRUE(order.empty());
+    AdvanceMs(20);
+    CTimeOneShot::Tick();
+    EXPECT_EQ((std::vector<int>{3, 1}), order);
+    AdvanceMs(30);
+    CTimeOneShot::Tick();
+    EXPECT_EQ((std::vector<int>{3, 1, 2, 0}), order);
+    for (auto& x : t) EXPECT_FALSE(x.IsRunning());
+}
+
+TEST_F(TimeOneShot, OrderHoldsAcrossClockWrap)
+{
+    PlaceBeforeWrap(5);
+    std::vector<int> order;
+    SRecorder r[2];
+    CTimeOneShot t[2];
+    for (int i = 0; i < 2; ++i) {
+        r[i].m_pOrder = &order;
+        r[i].m_iId = i;
+        t[i].SetHandler(&r[i]);
+    }
+    t[0].Start(30);  // expires after the wrap
+    t[1].Start(2);   // before it
+    AdvanceMs(40);
+    CTimeOneShot::Tick();
+    EXPECT_EQ((std::vector<int>{1, 0}), order);
+}
+
+TEST_F(TimeOneShot, RestartFromHandlerWithZeroFiresInSameTick)
+{
+    std::vector<int> order;
+    SRecorder r;
+    CTimeOneShot t;
+    r.m_pOrder = &order;
+    r.m_pRestart = &t;
+    r.m_iRestarts = 2;
+    t.SetHandler(&r);
+    t.Start(0);
+    CTimeOneShot::Tick();
+    EXPECT_EQ(3u, order.size());
+    EXPECT_FALSE(t.IsRunning());
+}
+
+TEST_F(TimeOneShot, SuspendAndResume)
+{
+    std::vector<int> order;
+    SRecorder r;
+    r.m_pOrder = &order;
+    CTimeOneShot t;
+    t.SetHandler(&r);
+
+    t.Resume();  // wrong state: nothing
+    EXPECT_FALSE(t.IsRunning());
+
+    t.Start(100);
+    AdvanceMs(150);
+    t.Suspend();  // time already over: 0 left
+    EXPECT_FALSE(t.IsRunning());
+    CTimeOneShot::Tick();
+    EXPECT_TRUE(order.empty());
+    t.Resume();
+    EXPECT_TRUE(t.IsRunning());
+    CTimeOneShot::Tick();
+    EXPECT_EQ(1u, order.size());
+
+    t.Start(100);
+    AdvanceMs(40);
+    t.Suspend();
+    AdvanceMs(1000);
+    t.Resume();  // about 60 ms left
+    CTimeOneShot::Tick();
+    EXPECT_EQ(1u, order.size());
+    AdvanceMs(70);
+    CTimeOneShot::Tick();
+    EXPECT_EQ(2u, order.size());
+}
+
+TEST_F(TimeOneShot, DestroyedTimerLeavesTheList)
+{
+    std::vector<int> order;
+    SRecorder r;
+    r.m_pOrder = &order;
+    CTimeOneShot kept;
+    kept.SetHandler(&r);
+    kept.Start(10);
+    {
+        CTimeOneShot gone;
+        gone.Start(5);
+    }
+    AdvanceMs(20);
+    CTimeOneShot::Tick();
+    EXPECT_EQ(1u, order.size());
+}
+
+TEST_F(TimeIDOneShot, CallsOwnerWithIdentifier)
+{
+    SOwner owner;
+    CTimeIDOneShot<SOwner, unsigned long> a, b;
+    EXPECT_FALSE(a.HasHandler());
+    a.SetOwner(&owner);
+    a.SetID(31);
+    b.SetOwner(&owner);
+    b.SetID(32);
+    EXPECT_TRUE(a.HasHandler());
+    a.Start(5);
+    b.Start(1);
+    AdvanceMs(10);
+    CTimeOneShot::Tick();
+    EXPECT_EQ((std::vector<unsigned long>{32, 31}), owner.m_aulIds);
+}
