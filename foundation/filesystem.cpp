@@ -61,8 +61,8 @@ CDirectory::CDirectory(const std::string& path)
 void CDirectory::MakeDirectoryIfMissing(const std::string& path) const
 {
     const std::string real = NPlatform::Path(path);
-    struct stat64 st {};
-    if (::stat64(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    struct stat st {};
+    if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
     ::mkdir(real.c_str(), 0777);
 }
 
@@ -78,8 +78,8 @@ std::string CDirectory::EntryPath(const std::string& entryName) const
 
 bool CDirectory::FileExists(const std::string& name) const
 {
-    struct stat64 st {};
-    return ::lstat64(PathTo(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    struct stat st {};
+    return ::lstat(PathTo(name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::vector<SDirectoryEntry> CDirectory::GetListing() const
@@ -87,14 +87,13 @@ std::vector<SDirectoryEntry> CDirectory::GetListing() const
     std::vector<SDirectoryEntry> entries;
     CDirectoryResource dir(m_szPath);
     if (!dir.Stream()) return entries;
-    // The 64-bit forms: a large file system's offsets and times fit where the plain ones fail.
-    while (const dirent64* entry = ::readdir64(dir.Stream())) {
+    while (const dirent* entry = ::readdir(dir.Stream())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = EntryPath(name);
-        struct stat64 st {};
+        struct stat st {};
         // A dangling link has no target to follow: it gets the time of the link itself.
-        if (::stat64(path.c_str(), &st) != 0 && ::lstat64(path.c_str(), &st) != 0) continue;
+        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
         entries.push_back({name, st.st_mtime});
     }
     return entries;
