@@ -15,18 +15,14 @@ union USemArg {
     unsigned short* m_pauiValues;
 };
 
-// A semaphore removed under a waiter (at shut-down) ends the wait; any other failure means the
-// lock excludes nothing.
+// A signal does not end the wait; a semaphore removed at shut-down does.
 void Operate(int id, short delta)
 {
     sembuf op{};
     op.sem_num = 0;
     op.sem_op = delta;
     op.sem_flg = 0;
-    while (::semop(id, &op, 1) != 0) {
-        if (errno == EINTR) continue;
-        if (errno == EIDRM) return;
-        ZdxAssertFailed(10, __FILE__, __LINE__);
+    while (::semop(id, &op, 1) != 0 && errno == EINTR) {
     }
 }
 

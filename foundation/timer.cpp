@@ -26,6 +26,8 @@ bool CTimer::IsExpired()
 
 void CTimer::Sleep()
 {
+    // A negative period (a fraction above 1) sleeps nothing and adds nothing.
+    if (!(m_dSleep > 0.0)) return;
     SleepFor(m_dSleep);
     m_uiSlept += static_cast<std::uint32_t>(m_dSleep * 1000.0);
 }

@@ -81,6 +81,9 @@ TEST(Timer, WaitsKeepTheirLengthAndNegativeSleepDoesNothing)
     start = NPlatform::MonotonicUs();
     CTimer::SleepFor(-5.0);
     CTimer::BusyWaitUs(-1);
+    CTimer negative(1.0, 0.4, 2.0);
+    negative.Sleep();
+    EXPECT_EQ(0u, negative.SleptTotal());
     EXPECT_LT(NPlatform::MonotonicUs() - start, 50000u);
 }
 

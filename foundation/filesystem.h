@@ -1,0 +1,130 @@
+#pragma once
+// The instrument's tree of file directories. A directory object knows its path and the
+// extension of its files and creates its path when it is built.
+//
+// The objects are given the system's fixed paths (/var/opt/lib/8537/..., /var/www/..., /mnt/usb)
+// and keep them resolved through the platform layer, so that every path they hand out can be
+// opened as it is.
+
+#include <ctime>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+// The text without its leading and trailing blanks.
+std::string TrimSpaces(const std::string& text);
+
+// One entry of a listing; entries order by modification time only.
+struct SDirectoryEntry {
+    std::string m_szName;
+    time_t m_tModified = 0;
+
+    bool operator<(const SDirectoryEntry& other) const { return m_tModified < other.m_tModified; }
+};
+
+class CDirectory {
+public:
+    explicit CDirectory(const std::string& path);
+
+    // The resolved path of the directory.
+    const std::string& Path() const { return m_szPath; }
+    const std::string& Extension() const { return m_szExtension; }
+
+    void MakeDirectoryIfMissing(const std::string& path) const;
+    // The path of the file of that name in this directory, without the extension. The name
+    // comes from outside (sample identifications, serial numbers): it is made one plain file
+    // name of this directory.
+    std::string PathTo(const std::string& name) const;
+    // True for any entry but a subdirectory; a link counts even when its target is gone.
+    bool FileExists(const std::string& name) const;
+    std::vector<SDirectoryEntry> GetListing() const;
+    // The n-th most recent entry, the newest 0; empty when there are not that many.
+    std::string RecentFilePath(int n) const;
+    // The path of a new file named after the name: "name", "name-2", "name-3", ...
+    std::string MakeUniqueFilePath(std::string name) const;
+
+protected:
+    // The path of an entry as the listing names it.
+    std::string EntryPath(const std::string& entryName) const;
+
+    std::string m_szPath;
+    std::string m_szExtension;
+};
+
+// A directory of data files or reports, with the two files of the last calibration runs.
+class CAnalysisDirectory : public virtual CDirectory {
+public:
+    virtual ~CAnalysisDirectory() = default;
+    virtual std::string OffsetCalibrationFilePath() const;
+    virtual std::string SlopeCalibrationFilePath() const;
+
+    // The listing without the two calibration files.
+    std::vector<SDirectoryEntry> GetDataFileListing() const;
+    // Keeps the keep newest data files (5 when negative); the calibration files stay.
+    void DeleteOldFiles(int keep);
+
+protected:
+    explicit CAnalysisDirectory(const std::string& path) : CDirectory(path) {}
+
+private:
+    bool IsCalibrationFile(const std::string& entryName) const;
+};
+
+// A unit's HTML reports: /var/www/<name>, files ending in ".html".
+class CHTMLDirectory : public CAnalysisDirectory {
+public:
+    CHTMLDirectory(const std::string& model, const std::string& name);
+    std::string OffsetCalibrationFilePath() const override;
+    std::string SlopeCalibrationFilePath() const override;
+};
+
+// A unit's data files: /var/opt/lib/<model>/data/<name>.
+class CDataDirectory : public CAnalysisDirectory {
+public:
+    CDataDirectory(const std::string& model, const std::string& name);
+};
+
+// The setup files: /var/opt/lib/<model>/setup, one per unit and the common one.
+class CSetupDirectory : public CDirectory {
+public:
+    CSetupDirectory(const std::string& model, const std::string& name);
+
+    const std::string& SetupFileName() const { return m_szSetupFileName; }
+    std::string CommonSettingsFilePath() const;
+    bool CommonSettingsFileExists() const;
+
+private:
+    std::string m_szSetupFileName;
+};
+
+// The units' calibration files, /var/opt/lib/<model>/calibration, and the link "unit_<n>" of
+// one unit slot to the calibration file of the unit in it.
+class CCalibrationDirectory : public CDirectory {
+public:
+    CCalibrationDirectory(const std::string& model, int unit);
+
+    // Empty when there is no link; at most 255 characters.
+    std::string GetUnitLinkTarget() const;
+    // True when the link points at a file of this directory; a stale link is removed.
+    bool UnitLinkExists() const;
+    bool UpdateUnitLink(const std::string& name);
+
+private:
+    std::string m_szUnitLinkName;
+};
+
+// A directory stream open for one scope.
+class CDirectoryResource {
+public:
+    explicit CDirectoryResource(const std::string& path);
+    ~CDirectoryResource();
+    CDirectoryResource(const CDirectoryResource&) = delete;
+    CDirectoryResource& operator=(const CDirectoryResource&) = delete;
+
+    // Null when the directory could not be opened.
+    DIR* Stream() const { return m_pStream; }
+
+private:
+    std::string m_szPath;
+    DIR* m_pStream;
+};
