@@ -1,5 +1,5 @@
-// Each class-wide quantity is first built in this process by exactly one test here, so every
-// test sees the class as the process starts.
+// Each class-wide quantity is first built in this process by one test here, run in the order
+// written, so that each test sees its classes as the process starts.
 
 #include "foundation/units.h"
 
