@@ -8,7 +8,7 @@
 namespace {
 
 // Weights, oldest reading first. The symmetric quadratic sets are exact; the others are kept to
-// six decimals, as they have always been.
+// six decimals as they have always been, a few entries cut rather than rounded.
 const double s_adSmooth_2_2_2[] = {
     -3.0 / 35, 12.0 / 35, 17.0 / 35, 12.0 / 35, -3.0 / 35,
 };
@@ -121,21 +121,36 @@ struct SCoefRow {
     const double* m_pdDeriv2;
 };
 
-const SCoefRow s_asCoef[] = {
-    {2, 2, 2, s_adSmooth_2_2_2, nullptr, nullptr},
-    {3, 3, 2, s_adSmooth_3_3_2, nullptr, nullptr},
-    {4, 4, 2, s_adSmooth_4_4_2, nullptr, nullptr},
-    {5, 5, 2, s_adSmooth_5_5_2, nullptr, nullptr},
-    {5, 0, 2, s_adSmooth_5_0_2, s_adDeriv_5_0_2, nullptr},
-    {6, 4, 2, s_adSmooth_6_4_2, nullptr, nullptr},
-    {7, 3, 2, s_adSmooth_7_3_2, nullptr, nullptr},
-    {8, 2, 2, s_adSmooth_8_2_2, nullptr, nullptr},
-    {9, 1, 2, s_adSmooth_9_1_2, nullptr, nullptr},
-    {10, 0, 2, s_adSmooth_10_0_2, s_adDeriv_10_0_2, nullptr},
-    {20, 0, 2, s_adSmooth_20_0_2, s_adDeriv_20_0_2, nullptr},
-    {5, 0, 4, s_adSmooth_5_0_4, s_adDeriv_5_0_4, nullptr},
-    {10, 0, 4, s_adSmooth_10_0_4, s_adDeriv_10_0_4, nullptr},
-    {20, 0, 4, s_adSmooth_20_0_4, s_adDeriv_20_0_4, nullptr},
+template <unsigned short NL, unsigned short NR, unsigned short ORDER, std::size_t N>
+constexpr SCoefRow Row(const double (&adSmooth)[N])
+{
+    static_assert(N == NL + NR + 1u, "one weight per reading");
+    return SCoefRow{NL, NR, ORDER, adSmooth, nullptr, nullptr};
+}
+
+template <unsigned short NL, unsigned short NR, unsigned short ORDER, std::size_t N>
+constexpr SCoefRow Row(const double (&adSmooth)[N], const double (&adDeriv1)[N])
+{
+    static_assert(N == NL + NR + 1u, "one weight per reading");
+    return SCoefRow{NL, NR, ORDER, adSmooth, adDeriv1, nullptr};
+}
+
+// In search order.
+constexpr SCoefRow s_asCoef[] = {
+    Row<2, 2, 2>(s_adSmooth_2_2_2),
+    Row<3, 3, 2>(s_adSmooth_3_3_2),
+    Row<4, 4, 2>(s_adSmooth_4_4_2),
+    Row<5, 5, 2>(s_adSmooth_5_5_2),
+    Row<5, 0, 2>(s_adSmooth_5_0_2, s_adDeriv_5_0_2),
+    Row<6, 4, 2>(s_adSmooth_6_4_2),
+    Row<7, 3, 2>(s_adSmooth_7_3_2),
+    Row<8, 2, 2>(s_adSmooth_8_2_2),
+    Row<9, 1, 2>(s_adSmooth_9_1_2),
+    Row<10, 0, 2>(s_adSmooth_10_0_2, s_adDeriv_10_0_2),
+    Row<20, 0, 2>(s_adSmooth_20_0_2, s_adDeriv_20_0_2),
+    Row<5, 0, 4>(s_adSmooth_5_0_4, s_adDeriv_5_0_4),
+    Row<10, 0, 4>(s_adSmooth_10_0_4, s_adDeriv_10_0_4),
+    Row<20, 0, 4>(s_adSmooth_20_0_4, s_adDeriv_20_0_4),
 };
 
 // Weights of the least-squares polynomial's deriv-th coefficient, from the normal equations

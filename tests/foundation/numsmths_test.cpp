@@ -21,7 +21,8 @@ void Fill(CNumSmoothSG& smoother, const std::vector<double>& readings)
 }
 
 // The weight the smoother gives window index i: its result for a unit reading there.
-double ImpulseResponse(CNumSmoothSG& smoother, unsigned int i, double (CNumSmoothSG::*result)() const)
+double ImpulseResponse(CNumSmoothSG& smoother, unsigned int i,
+                       double (CNumSmoothSG::*result)() const)
 {
     std::vector<double> adReadings(smoother.GetLength(), 0.0);
     adReadings[i] = 1.0;
@@ -58,20 +59,23 @@ TEST(NumSmoothSGTest, BuiltInWeightsAreTheLeastSquaresWeights)
         {20, 0, 4, true, {}, {}},
     };
     for (const SRow& row : asRows) {
-        SCOPED_TRACE(::testing::Message() << row.m_uiNl << "/" << row.m_uiNr << "/" << row.m_uiOrder);
+        SCOPED_TRACE(::testing::Message()
+                     << row.m_uiNl << "/" << row.m_uiNr << "/" << row.m_uiOrder);
         CNumSmoothSG smoother(1, 0);
         smoother.SetDim(row.m_uiNl, row.m_uiNr, row.m_uiOrder);
         const unsigned int n = smoother.GetLength();
         const bool fExact = row.m_uiNl == row.m_uiNr;
         for (int iDeriv = 0; iDeriv <= (row.m_fDeriv ? 1 : 0); ++iDeriv) {
-            const double* pdExact = CNumSmoothSG::FindSmooth(row.m_uiNl, row.m_uiNr, row.m_uiOrder, iDeriv);
+            const double* pdExact =
+                CNumSmoothSG::FindSmooth(row.m_uiNl, row.m_uiNr, row.m_uiOrder, iDeriv);
             const auto& auiCut = iDeriv == 0 ? row.m_auiCutSmooth : row.m_auiCutDeriv;
             double dSum = 0.0;
             double dMoment = 0.0;
             for (unsigned int i = 0; i < n; ++i) {
                 SCOPED_TRACE(::testing::Message() << "deriv " << iDeriv << " index " << i);
                 const double dWeight =
-                    ImpulseResponse(smoother, i, iDeriv == 0 ? &CNumSmoothSG::Smooth : &CNumSmoothSG::Deriv1);
+                    ImpulseResponse(smoother, i,
+                                    iDeriv == 0 ? &CNumSmoothSG::Smooth : &CNumSmoothSG::Deriv1);
                 dSum += dWeight;
                 dMoment += dWeight * (static_cast<double>(i) - row.m_uiNl);
                 if (fExact) {
