@@ -401,9 +401,8 @@ std::string VersionString(EValue language);
 void BindCurrentLanguage(const EValue* pLanguage);
 EValue CurrentLanguage();
 
-// The index from id to text row.
-// Held as the row of each group's first id: built at compile time, so it is there before any
-// static constructor asks for a text, and a lookup is two array reads.
+// The index from id to text row, held as the row of each group's first id. It is built at
+// compile time, so it is there before any static constructor asks for a text.
 class CNamedValuesEnumerator {
 public:
     constexpr CNamedValuesEnumerator()

@@ -76,7 +76,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 210 eShortExpansionVolume
     {"Exp Vol", "Exp Vol", "Vol Exp", "Vol Exp", "Vol Esp"},
     // 211 eShortStdDev
-    {"Std Dev", "Std Abw", "Ecart T", "Desv Est", "Dev Std"},
+    {"Std Dev", "Std Abw", "Ec.type", "Desv Est", "Dev Std"},
     // 300 eWhichChamberQuery
     {"Which chamber?",
      "Welche Kammer?",
@@ -122,7 +122,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Volumen expansi\xF3" "n",
      "Volume espansione"},
     // 400 eEndByEquilibrate
-    {"Equilibrate", "Angleichen", "Equilibre", "Equilibrio", "Equilibrio"},
+    {"Equilibrate", "Angleichung", "Equilibre", "Equilibrio", "Equilibrio"},
     // 401 eEndByFixedInterval
     {"Fixed interval", "Festes Intervall", "Intervalle fixe", "Intervalo fijo", "Intervallo fisso"},
     // 500 eFormatSingleColumn
@@ -857,10 +857,10 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Analisi ripetuta dopo ritaglio"},
     // 3420 eAvgVolumeChangePerUnitIncrease
     {"Avg. Vol. Change per Unit Increase of ",
-     "Mittl. Vol.-\xC4" "nderung je Einheit mehr ",
-     "Var. moy. vol. par unit\xE9" " de plus en ",
-     "Cambio prom. vol. por unidad m\xE1" "s de ",
-     "Var. media vol. per unit\xE0" " in pi\xF9" " di "},
+     "Mittl. Vol.-\xC4" "nd. je Einh. Zunahme von ",
+     "Var. moy. vol. par unit\xE9" " d'augm. de ",
+     "Camb. prom. vol. p/unidad aum. de ",
+     "Var. media vol. per aum. unitario di "},
     // 3421 ePercentChangeToGeometricVolumeLabel
     {"% Change Compared to Geometric Volume:",
      "% \xC4" "nderung zum geometr. Volumen:",
@@ -1028,7 +1028,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "\nTemp. fuera rango",
      "\nTemp. fuori scala"},
     // 3802 ePowerFail
-    {" Power Fail", " Netzausfall", " Panne alim.", " Fallo alim.", " Manca rete"},
+    {" Power Fail", " Netzausfall", " Panne alim.", " Falla alim.", " Manca rete"},
     // 3803 eValveFailure
     {"Valve failure", "Ventilfehler", "Panne de vanne", "Falla de v\xE1" "lvula", "Guasto valvola"},
     // 3804 eAddUnitSN
