@@ -66,9 +66,10 @@ public:
     {
         if (n > m_uiCapacity) {
             T* pOld = m_pData;
+            const unsigned int uiKeep = m_uiCount < n ? m_uiCount : n;
             m_pData = new T[n];
             m_uiCapacity = n;
-            std::copy(pOld, pOld + m_uiCount, m_pData);
+            for (unsigned int i = 0; i < uiKeep; ++i) m_pData[i] = pOld[i];
             delete[] pOld;
         }
         m_uiCount = n;
