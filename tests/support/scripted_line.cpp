@@ -77,6 +77,12 @@ void CScriptedLine::SetResponder(FResponder responder)
     m_responder = std::move(responder);
 }
 
+void CScriptedLine::SetPacing(unsigned bitsPerSecond)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_uiBitsPerSecond = bitsPerSecond;
+}
+
 void CScriptedLine::AnswerFrames(std::function<std::string(const std::string& frame)> answer)
 {
     SetResponder([answer](std::string& pending) {
@@ -144,18 +150,25 @@ void CScriptedLine::Run()
         const ssize_t n = ::read(m_iMaster, buffer, sizeof buffer);
         if (n <= 0) continue;
         FResponder responder;
+        unsigned bitsPerSecond;
+        const auto arrival = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_szReceived.append(buffer, static_cast<std::size_t>(n));
-            m_aArrivals.emplace_back(m_szReceived.size(), std::chrono::steady_clock::now());
+            m_aArrivals.emplace_back(m_szReceived.size(), arrival);
             responder = m_responder;
+            bitsPerSecond = m_uiBitsPerSecond;
         }
         m_changed.notify_all();
         m_szPending.append(buffer, static_cast<std::size_t>(n));
-        if (responder) {
-            const std::string reply = responder(m_szPending);
-            if (!reply.empty()) Send(reply);
+        if (!responder) continue;
+        const std::string reply = responder(m_szPending);
+        if (reply.empty()) continue;
+        if (bitsPerSecond) {
+            const auto bytes = static_cast<long long>(n) + static_cast<long long>(reply.size());
+            std::this_thread::sleep_until(arrival + std::chrono::microseconds(bytes * 10'000'000 / bitsPerSecond));
         }
+        Send(reply);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     CScriptedLine& operator=(const CScriptedLine&) = delete;
 
     void SetResponder(FResponder responder);
+    // Paces the far end like a line of this speed (10 bits a byte): a reply leaves once the
+    // bytes that brought it and the reply itself would have crossed the line. 0: no pacing.
+    void SetPacing(unsigned bitsPerSecond);
     // Answers each chain frame (up to ';', or a lone '&' or carriage return) with the reply the
     // function gives for it.
     void AnswerFrames(std::function<std::string(const std::string& frame)> answer);
@@ -48,6 +51,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     FResponder m_responder;
+    unsigned m_uiBitsPerSecond = 0;
     std::string m_szPending;
     std::string m_szReceived;
     std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_aArrivals;
