@@ -102,6 +102,16 @@ TEST_F(IOSerialTest, ReplyContainsLooksUpToItsLineEndUntranslated)
     EXPECT_FALSE(m_port.ReplyContains("ok", '>'));
 }
 
+TEST_F(IOSerialTest, ReplyContainsLooksOnlyWithinItsBuffer)
+{
+    // The text lies past the 127 bytes that a reply may take.
+    m_line.Send(std::string(130, '.') + "ok\r\n>");
+    EXPECT_FALSE(m_port.ReplyContains("ok", '>'));
+    m_port.IFlush();
+    m_line.Send(std::string(120, '.') + "ok\r\n>");
+    EXPECT_TRUE(m_port.ReplyContains("ok", '>'));
+}
+
 TEST_F(IOSerialTest, GetCharTakesOneRawByte)
 {
     m_line.Send(".T");
