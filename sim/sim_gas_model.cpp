@@ -71,18 +71,22 @@ void CSimGasModel::Exchange(int i, int j, double reservoirPsia, double timeS)
     const int to = moved > 0 ? j : i;
     moved = std::fabs(moved);
     const double gamma = m_sConfig.m_dGamma;
+    // Most of the heat goes into the metal at once; the share that stays in the gas decays.
+    const double share = m_sConfig.m_dHeatShare;
     const double inletK = from < 0 ? wallK : m_adKelvin[from];
     if (from >= 0) {
         // The gas left behind expands and cools.
         moved = std::min(moved, m_adAmount[from] * 0.5 / gamma);
         const double m = m_adAmount[from];
-        m_adKelvin[from] *= (m - gamma * moved) / (m - moved);
+        const double adiabatic = m_adKelvin[from] * (m - gamma * moved) / (m - moved);
+        m_adKelvin[from] += share * (adiabatic - m_adKelvin[from]);
         m_adAmount[from] = m - moved;
     }
     if (to >= 0) {
         // The gas that comes in brings its enthalpy and compresses what is there: it warms.
         const double m = m_adAmount[to];
-        m_adKelvin[to] = (m * m_adKelvin[to] + gamma * moved * inletK) / (m + moved);
+        const double adiabatic = (m * m_adKelvin[to] + gamma * moved * inletK) / (m + moved);
+        m_adKelvin[to] += share * (adiabatic - m_adKelvin[to]);
         m_adAmount[to] = m + moved;
     }
 }

@@ -100,6 +100,7 @@ struct SSimGasConfig {
     double m_dAmbientPsia = 14.696;
     double m_dWallCelsius = 25.0;
     double m_dDriftCelsiusPerHour = 0.0;
+    double m_dHeatShare = 0.06;        // of the heat of compression or expansion, what stays in the gas
     double m_dHeatTimeS = 2.5;         // gas to wall temperature
     // Flow time constants of the valves for a volume of m_dReferenceVolume.
     double m_dReferenceVolume = 10.0;

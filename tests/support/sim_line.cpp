@@ -71,6 +71,19 @@ std::string CSimTestLine::ReadUntil(char end, double timeoutS) const
     }
 }
 
+std::string CSimTestLine::ReadBytes(std::size_t n, double timeoutS) const
+{
+    std::string text;
+    const CClock::time_point until = After(timeoutS);
+    while (text.size() < n) {
+        pollfd p{m_iFd, POLLIN, 0};
+        if (::poll(&p, 1, RemainingMs(until)) <= 0) return text;
+        char c;
+        while (text.size() < n && ::read(m_iFd, &c, 1) == 1) text += c;
+    }
+    return text;
+}
+
 std::string CSimTestLine::ReadFor(double seconds) const
 {
     std::string text;

@@ -15,6 +15,8 @@ public:
     void Write(const std::string& bytes) const;
     // Reads until the byte `end` came (included) or the time-out passed.
     std::string ReadUntil(char end, double timeoutS) const;
+    // Reads until n bytes came or the time-out passed.
+    std::string ReadBytes(std::size_t n, double timeoutS) const;
     // Everything that arrives within the time.
     std::string ReadFor(double seconds) const;
     // Writes a frame and reads its reply up to ';' (empty when none came within the time).
