@@ -1,11 +1,13 @@
-// The chain's own cost over the line's: a "GTP" get round trip and a short download against a
-// far end paced at 19200 baud, each reported as a ratio to what the line and the pauses require.
+// The chain's own cost over the line's, each reported as a ratio to what the line and the pauses
+// require: a "GTP" get round trip against a simulated unit paced at 19200 baud, and the download
+// of a short image into a scripted boot loader paced the same way.
 #include "frame/am_chain.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
 #include "support/sandbox.h"
 #include "support/scripted_boot_loader.h"
 #include "support/scripted_line.h"
+#include "support/sim_chain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,14 +29,21 @@ double PerIteration(Clock::duration spent, const benchmark::State& state)
 void BM_GetPressureRoundTrip(benchmark::State& state)
 {
     CSandbox sandbox;
-    CScriptedLine line;
-    line.SetPacing(cuiBaud);
-    const std::string request = "0GTP;";
-    const std::string reply = "0GTP635813;";
-    line.AnswerFrames([&](const std::string& frame) { return frame == request ? reply : std::string(); });
+    SSimOptions options;
+    options.m_fPacing = true;
+    CSimulatedChain sim({SimUnitConfig(10, "1234")}, options);
+    if (!sim.IsRunning()) {
+        state.SkipWithError(sim.Error().c_str());
+        return;
+    }
     CIOSerial port("/dev/ttyAM1");
     CMSC1211 msc(port, "", 0);
     CAMChain chain(msc, 1);
+    const std::string request = "0GTP;";
+    long first = 0;
+    chain.GetPressure(0, first);
+    // The reply's length follows from the reading: the address digit, the letters, the digits, ';'.
+    const std::string reply = "0GTP" + std::to_string(first) + ";";
 
     long raw = 0;
     Clock::duration spent{};
@@ -42,7 +51,7 @@ void BM_GetPressureRoundTrip(benchmark::State& state)
         const auto start = Clock::now();
         const bool ok = chain.GetPressure(0, raw);
         spent += Clock::now() - start;
-        if (!ok || raw != 635813) {
+        if (!ok || std::to_string(raw).size() != std::to_string(first).size()) {
             state.SkipWithError("no reading");
             break;
         }

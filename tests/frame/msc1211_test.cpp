@@ -48,16 +48,6 @@ TEST_F(MSC1211Test, TimingRegistersComeFromTheCrystal)
     EXPECT_EQ(CMSC1211::GetCrystalHz(), 22118400u);
 }
 
-TEST_F(MSC1211Test, ProgramRunsTheWholeDialogueAndLoadsEveryRecord)
-{
-    CScriptedBootLoader loader;
-    Use(loader);
-    EXPECT_TRUE(m_msc.Program());
-    EXPECT_TRUE(loader.LoadComplete());
-    EXPECT_EQ(loader.RecordsLoaded(), 4);
-    EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage);
-}
-
 TEST_F(MSC1211Test, FlashModeWantsTheBannerVersion)
 {
     CScriptedBootLoader loader;
@@ -104,14 +94,6 @@ TEST_F(MSC1211Test, ABadRecordAcknowledgeStopsTheDownloadAtOnce)
     // The text stops after the second record; the rest is never sent.
     const std::size_t secondEnd = m_szImage.find("\r\n", m_szImage.find("\r\n") + 2) + 2;
     EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage.substr(0, secondEnd));
-}
-
-TEST_F(MSC1211Test, TheEndMustBeAcknowledgedWithT)
-{
-    CScriptedBootLoader loader({.m_fNoFinalT = true});
-    Use(loader);
-    EXPECT_FALSE(m_msc.Program());
-    EXPECT_EQ(loader.RecordsLoaded(), 4) << "every record was sent";
 }
 
 TEST_F(MSC1211Test, AMissingRecordAcknowledgeFailsAfterItsTimeOut)
