@@ -20,7 +20,7 @@ namespace {
 constexpr unsigned cuiMaxCommand = 253;
 constexpr unsigned cuiReplyBuffer = 256;
 constexpr unsigned cuiQueryBuffer = 32;
-constexpr float cdQueryTimeoutS = 5.0f;
+constexpr float cflQueryTimeoutS = 5.0f;
 constexpr char ccFrameEnd = ';';
 constexpr int ciSwitchPauseMs = 150;
 constexpr int ciFlashModeAttempts = 3;
@@ -215,7 +215,7 @@ bool CAMChain::Query(int unit)
     m_fNoReply = false;
     SendCommand(unit, "QRY");
     char reply[cuiQueryBuffer];
-    const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, cdQueryTimeoutS, ccFrameEnd);
+    const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, cflQueryTimeoutS, ccFrameEnd);
     if (count == 0) {
         m_fNoReply = true;
         return false;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr float cdLineBitsPerSecond = 19200.0f;
-constexpr float cdGetCharTimeoutS = 5.0f;
+constexpr float cflLineBitsPerSecond = 19200.0f;
+constexpr float cflGetCharTimeoutS = 5.0f;
 constexpr unsigned cuiReplyBuffer = 127;
 
 // True once the bytes hold the line end after their leading run of line ends: an empty line at
@@ -229,13 +229,13 @@ unsigned CIOSerial::Read(char* buffer, unsigned size, float timeoutS, char eol) 
 
 unsigned CIOSerial::Read(char* buffer, unsigned size, char eol) const
 {
-    return Read(buffer, size, static_cast<float>(size) * 8.0f * 10.0f / cdLineBitsPerSecond, eol);
+    return Read(buffer, size, static_cast<float>(size) * 8.0f * 10.0f / cflLineBitsPerSecond, eol);
 }
 
 bool CIOSerial::GetChar(char& c) const
 {
     SetEOL(0);
-    if (m_iFD < 0 || !WaitReadable(m_iFD, Sec_Timeval(cdGetCharTimeoutS))) return false;
+    if (m_iFD < 0 || !WaitReadable(m_iFD, Sec_Timeval(cflGetCharTimeoutS))) return false;
     return ::read(m_iFD, &c, 1) == 1;
 }
 

@@ -67,6 +67,8 @@ TEST_F(IOSerialTest, LineReadsCollectPiecesAndSkipALeadingLineEnd)
 
 TEST_F(IOSerialTest, ReadWithoutLineEndGivesNothingWithinItsTimeOut)
 {
+    // Line input first: bytes that came in raw input are handed over whole when it switches.
+    m_port.SetEOL(';');
     m_line.Send("0GTP12");
     char buffer[32];
     const auto start = Clock::now();
