@@ -180,3 +180,25 @@ TEST(SimChainRunTest, GasFaultsShowInTheReadings)
     EXPECT_NEAR(driver.Pressure(), vented, 2);
     EXPECT_NEAR(vented, zero, 5);
 }
+
+// The analysis tops a fill up by opening the fill valve and closing it at once; without pacing
+// the two requests may come within one step of the gas.
+TEST(SimChainRunTest, ShortFillPulsesAddGasByTheirLength)
+{
+    CChainDriver driver({SimUnitConfig()});
+    const long zero = driver.Pressure();
+    driver.Send("0DOP1,2," + std::to_string(zero + 7000000) + ",0;");
+    ASSERT_GT(driver.RunUntilIdle(30.0), 0);
+    driver.Run(40.0);
+    long rise[2];
+    for (int i = 0; i < 2; ++i) {
+        const long before = driver.Pressure();
+        driver.Send("0STV1;");
+        driver.Run(0.001 * (i + 1));
+        driver.Send("0STV0;");
+        driver.Run(30.0);
+        rise[i] = driver.Pressure() - before;
+    }
+    EXPECT_GT(rise[0], 200);
+    EXPECT_NEAR(static_cast<double>(rise[1]) / static_cast<double>(rise[0]), 2.0, 0.1);
+}
