@@ -56,7 +56,7 @@ double CSimGasModel::GaugeB() const
     return Pressure(ciB) - m_sConfig.m_dAmbientPsia;
 }
 
-void CSimGasModel::Exchange(int i, int j, double reservoirPsia, double timeS)
+void CSimGasModel::Exchange(int i, int j, double reservoirPsia, double timeS, double openShare)
 {
     const double wallK = WallCelsius() + cdKelvin;
     const double conductance = m_sConfig.m_dReferenceVolume / (wallK * timeS);
@@ -66,7 +66,7 @@ void CSimGasModel::Exchange(int i, int j, double reservoirPsia, double timeS)
     const double pj = j < 0 ? reservoirPsia : Pressure(j);
     // The amount that would equalise the two pressures, and the share of it one step moves.
     const double equalising = (Pressure(i) - pj) / (ki + kj);
-    double moved = equalising * (1.0 - std::exp(-conductance * (ki + kj) * cdStepS));
+    double moved = equalising * (1.0 - std::exp(-conductance * (ki + kj) * cdStepS * openShare));
     const int from = moved > 0 ? i : j;
     const int to = moved > 0 ? j : i;
     moved = std::fabs(moved);
@@ -91,13 +91,14 @@ void CSimGasModel::Exchange(int i, int j, double reservoirPsia, double timeS)
     }
 }
 
-void CSimGasModel::Step(const int aiValves[4], double supplyPsig, double leakPerMinute)
+void CSimGasModel::Step(const double adOpenShare[4], double supplyPsig, double leakPerMinute)
 {
     const double ambient = m_sConfig.m_dAmbientPsia;
-    if (aiValves[0]) Exchange(ciA, -1, ambient + supplyPsig, m_sConfig.m_dFillTimeS);
-    if (aiValves[1]) Exchange(ciA, ciB, 0.0, m_sConfig.m_dExpansionTimeS);
-    if (aiValves[3]) Exchange(ciA, ciB, 0.0, m_sConfig.m_dBypassTimeS);
-    if (aiValves[2]) Exchange(ciB, -1, ambient, m_sConfig.m_dVentTimeS);
+    const double* s = adOpenShare;
+    if (s[0] > 0) Exchange(ciA, -1, ambient + supplyPsig, m_sConfig.m_dFillTimeS, s[0]);
+    if (s[1] > 0) Exchange(ciA, ciB, 0.0, m_sConfig.m_dExpansionTimeS, s[1]);
+    if (s[3] > 0) Exchange(ciA, ciB, 0.0, m_sConfig.m_dBypassTimeS, s[3]);
+    if (s[2] > 0) Exchange(ciB, -1, ambient, m_sConfig.m_dVentTimeS, s[2]);
     if (leakPerMinute > 0) {
         const double share = 1.0 - std::exp(-leakPerMinute / 60.0 * cdStepS);
         const double excess = (Pressure(ciA) - ambient) * VolumeA() / m_adKelvin[ciA];

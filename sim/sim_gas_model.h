@@ -20,8 +20,9 @@ public:
     // The sample, the insert, the supply and the like may change while the unit runs.
     SSimGasConfig& Config() { return m_sConfig; }
 
-    // One fixed step with the valves as they physically stand (fill, expansion, vent, bypass).
-    void Step(const int aiValves[4], double supplyPsig, double leakPerMinute);
+    // One fixed step; each valve (fill, expansion, vent, bypass) stood open for the given share
+    // of it.
+    void Step(const double adOpenShare[4], double supplyPsig, double leakPerMinute);
 
     // Gauge pressures and gas temperatures of the two volumes.
     double GaugeA() const;
@@ -41,7 +42,7 @@ public:
 private:
     double Pressure(int i) const;  // absolute
     // Moves gas between volume i and j (j < 0: a reservoir at the given absolute pressure).
-    void Exchange(int i, int j, double reservoirPsia, double timeS);
+    void Exchange(int i, int j, double reservoirPsia, double timeS, double share);
     double Gaussian();
 
     SSimGasConfig m_sConfig;

@@ -2,6 +2,7 @@
 
 #include "sim/sim_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -48,26 +49,50 @@ void CSimUnit::Reset(ESimMode mode)
     m_sVolatile.m_eMode = mode;
     m_abRegister.fill(0);
     m_uiAverageCount = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (!m_sFaults.m_afValveStuck[i]) m_aiPhysicalValves[i] = 0;
-    }
+    MoveValves();
     Convert();
+}
+
+void CSimUnit::SetFaults(const SSimFaults& faults)
+{
+    m_sFaults = faults;
+    MoveValves();
 }
 
 void CSimUnit::AdvanceTo(std::uint64_t timeUs)
 {
     while (m_ulTimeUs + CSimGasModel::cuiStepUs <= timeUs) Step();
+    if (timeUs > m_ulNowUs) m_ulNowUs = timeUs;
+}
+
+void CSimUnit::MoveValves()
+{
+    for (int i = 0; i < 4; ++i) {
+        const int target = m_sFaults.m_afValveStuck[i] ? m_aiPhysicalValves[i] : m_sVolatile.m_aiValves[i];
+        if (target == m_aiPhysicalValves[i]) continue;
+        if (m_aiPhysicalValves[i]) m_aulOpenUs[i] += m_ulNowUs - m_aulSinceUs[i];
+        m_aiPhysicalValves[i] = target;
+        m_aulSinceUs[i] = m_ulNowUs;
+    }
 }
 
 void CSimUnit::Step()
 {
+    // A valve that stood open for part of the step lets gas through for that part only, so
+    // that a short pulse of the fill valve tops up even between two steps.
+    const std::uint64_t end = m_ulTimeUs + CSimGasModel::cuiStepUs;
+    double share[4];
     for (int i = 0; i < 4; ++i) {
-        if (!m_sFaults.m_afValveStuck[i]) m_aiPhysicalValves[i] = m_sVolatile.m_aiValves[i];
+        const std::uint64_t open = m_aulOpenUs[i] + (m_aiPhysicalValves[i] ? end - m_aulSinceUs[i] : 0);
+        share[i] = std::min(1.0, static_cast<double>(open) / CSimGasModel::cuiStepUs);
+        m_aulOpenUs[i] = 0;
+        m_aulSinceUs[i] = end;
     }
     const SSimGasConfig& gas = m_cGas.Config();
     const double supply = m_sFaults.m_fSupplyLow ? m_sFaults.m_dLowSupplyPsig : gas.m_dSupplyPsig;
-    m_cGas.Step(m_aiPhysicalValves, supply, m_sFaults.m_dLeakPerMinute);
-    m_ulTimeUs += CSimGasModel::cuiStepUs;
+    m_cGas.Step(share, supply, m_sFaults.m_dLeakPerMinute);
+    m_ulTimeUs = end;
+    m_ulNowUs = end;
     if (m_ulTimeUs % cuiConversionUs == 0) Convert();
     const SSimOperation& op = m_sVolatile.m_sOperation;
     if (op.m_fRunning && op.m_cOperation == '1' &&
@@ -100,7 +125,7 @@ long CSimUnit::RawPressure() const
 void CSimUnit::EndOperation()
 {
     SSimOperation& op = m_sVolatile.m_sOperation;
-    for (int i = 0; i < 4; ++i) m_sVolatile.m_aiValves[i] = op.m_aiEndValves[i];
+    SetValves(op.m_aiEndValves);
     op.m_fRunning = false;
     m_sVolatile.m_cStatus = 'I';
 }
@@ -127,6 +152,7 @@ void CSimUnit::SetConfiguration(int chamberVolume, int specialBits)
 void CSimUnit::SetValves(const int aiValves[4])
 {
     for (int i = 0; i < 4; ++i) m_sVolatile.m_aiValves[i] = aiValves[i] ? 1 : 0;
+    MoveValves();
 }
 
 void CSimUnit::SetLEDs(char power, char busy)
@@ -251,7 +277,7 @@ void CSimUnit::SaveMemory() const
     out << cszMemoryHeader << "\n"
         << "serial=" << m_sMemory.m_szSerialNumber << "\n"
         << "chamber=" << m_sMemory.m_iChamberVolume << "\n"
-        << "special=" << m_sMemory.m_iSpecialBits << "\n"
+        << "special=" << static_cast<char>(m_sMemory.m_iSpecialBits) << "\n"
         << "model=" << m_sMemory.m_szModel << "\n"
         << "version=" << m_sMemory.m_szVersion << "\n"
         << "loaded=" << (m_sMemory.m_fApplicationLoaded ? 1 : 0) << "\n"
@@ -285,9 +311,9 @@ bool CSimUnit::LoadMemory()
         else if (key == "model") memory.m_szModel = value;
         else if (key == "version") memory.m_szVersion = value;
         else if (key == "calibration") haveCalibration = NSimText::ParseCalibration(value, memory.m_sCalibration);
+        else if (key == "special" && value.size() == 1) memory.m_iSpecialBits = static_cast<unsigned char>(value[0]);
         else if (!NSimText::ParseLong(value, number)) return false;
         else if (key == "chamber") memory.m_iChamberVolume = static_cast<int>(number);
-        else if (key == "special") memory.m_iSpecialBits = static_cast<int>(number);
         else if (key == "loaded") memory.m_fApplicationLoaded = number != 0;
     }
     if (!haveCalibration) return false;

@@ -39,7 +39,7 @@ public:
     void SetMemory(const SSimNonVolatile& memory);
     const SSimVolatile& State() const { return m_sVolatile; }
     const SSimFaults& Faults() const { return m_sFaults; }
-    void SetFaults(const SSimFaults& faults) { m_sFaults = faults; }
+    void SetFaults(const SSimFaults& faults);
     CSimGasModel& Gas() { return m_cGas; }
     const CSimGasModel& Gas() const { return m_cGas; }
 
@@ -79,6 +79,8 @@ public:
 
 private:
     void Step();
+    // The valves move as commanded, unless stuck; the time each stands open counts to the step.
+    void MoveValves();
     void Convert();
     void EndOperation();
     void SaveMemory() const;
@@ -90,8 +92,11 @@ private:
     SSimVolatile m_sVolatile;
     SSimFaults m_sFaults;
     CSimGasModel m_cGas;
-    std::uint64_t m_ulTimeUs = 0;
+    std::uint64_t m_ulTimeUs = 0;  // end of the last step
+    std::uint64_t m_ulNowUs = 0;   // the time asked for, up to a step later
     int m_aiPhysicalValves[4] = {0, 0, 0, 0};
+    std::uint64_t m_aulOpenUs[4] = {0, 0, 0, 0};   // open time in the running step so far
+    std::uint64_t m_aulSinceUs[4] = {0, 0, 0, 0};  // when each valve last moved (or the step began)
     long m_lRawPressure = 0;
     long m_lRawTemperature = 0;
     std::array<long, cuiAveraged> m_alAverage{};

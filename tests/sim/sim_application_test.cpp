@@ -3,7 +3,14 @@
 #include "support/sim_chain.h"
 #include "support/sim_line.h"
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,4 +125,39 @@ TEST(SimChainTest, RelaysFramesToTheUnitsBehind)
     EXPECT_EQ(chain.State(1).m_aiValves[3], 0);
     // Nothing answers for a position behind the last unit.
     EXPECT_EQ(line.Request("3QRY;", 0.3), "");
+}
+
+// The controller reads its line in canonical mode with ';' as the extra line end: each reply is
+// one line to it.
+TEST_F(SimApplicationTest, RepliesAreLinesInTheControllersLineMode)
+{
+    const int fd = ::open(NPlatform::Path("/dev/ttyAM1").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios t;
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    ::cfmakeraw(&t);
+    t.c_lflag |= ICANON;
+    t.c_cc[VEOL] = ';';
+    t.c_cc[VEOF] = 4;
+    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
+    ASSERT_EQ(::write(fd, "0GSN;0GTS;", 10), 10);
+    char buffer[64];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "0GSN1234;");
+    n = ::read(fd, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "0GTSI;");
+    ::close(fd);
+}
+
+TEST(SimPacingTest, RoundTripTakesTheLineTime)
+{
+    CSandbox sandbox;
+    SSimOptions options;
+    options.m_fPacing = true;
+    CSimulatedChain chain({SimUnitConfig(10, "8001"), SimUnitConfig(10, "8002")}, options);
+    CSimTestLine line;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(line.Request("1GTP;"), "1GTP636100;");
+    // 5 request bytes and 11 reply bytes, each over both links, 10 bits at 19200 baud.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(32 * 520));
 }
