@@ -1,0 +1,167 @@
+#include "sim/sim_boot_loader.h"
+
+#include "sim/sim_text.h"
+#include "sim/sim_unit.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t cuiMaxRecordChars = 600;
+constexpr const char* cszLineEnd = "\r\n>";
+
+}  // namespace
+
+void CSimBootLoader::Reset()
+{
+    m_eState = EState::eAwaitCarriageReturn;
+    m_szBuffer.clear();
+    m_uiRecords = 0;
+    m_uiDataRecords = 0;
+}
+
+void CSimBootLoader::Receive(char c, std::string& reply)
+{
+    const ESimBootFault fault = m_rUnit.Faults().m_eBootFault;
+    switch (m_eState) {
+    case EState::eAwaitCarriageReturn:
+        if (c != '\r') return;
+        m_eState = EState::eCommand;
+        reply += fault == ESimBootFault::eNoBanner ? ">" : cszBanner;
+        return;
+    case EState::eCommand:
+        if (m_szBuffer.empty()) {
+            if (c == '\r') {
+                reply += fault == ESimBootFault::eNoBanner ? ">" : cszBanner;
+                return;
+            }
+            if (c == 'E') {
+                reply += fault == ESimBootFault::eEcho ? "E>" : "E\r\n>";
+                return;
+            }
+            if (c == 'L') {
+                m_eState = EState::eLoad;
+                m_uiRecords = 0;
+                m_uiDataRecords = 0;
+                return;
+            }
+            if (c != 'R' && c != 'C' && c != 'M') return;
+        }
+        if (c == '\r' || c == '\n') {
+            m_szBuffer.clear();
+            return;
+        }
+        m_szBuffer += c;
+        Command(reply);
+        return;
+    case EState::eLoad:
+        if (c == '\r' || c == '\n') {
+            if (!m_szBuffer.empty()) Record(reply);
+            return;
+        }
+        if (m_szBuffer.size() >= cuiMaxRecordChars) return;  // refused when its line ends
+        m_szBuffer += c;
+        return;
+    }
+}
+
+void CSimBootLoader::Command(std::string& reply)
+{
+    const std::string_view b = m_szBuffer;
+    const SSimFaults& faults = m_rUnit.Faults();
+    // Each command is a fixed number of characters: its letters, then hexadecimal digits.
+    std::size_t length = 5;
+    std::size_t letters = 1;
+    if (b[0] != 'M') {
+        if (b.size() == 1) return;
+        letters = 2;
+        const std::string_view name = b.substr(0, 2);
+        if (name == "RW" || name == "CP") length = 6;
+        else if (name == "RR") length = 4;
+        else length = 0;
+    }
+    if (length == 0 || (b.size() > letters && NSimText::HexValue(b.back()) < 0)) {
+        m_szBuffer.clear();
+        return;
+    }
+    if (b.size() < length) return;
+    unsigned address = 0;
+    unsigned value = 0;
+    NSimText::ParseHex(b.substr(letters, b[1] == 'W' ? 2 : length - letters), address);
+    if (b.substr(0, 2) == "RW") {
+        NSimText::ParseHex(b.substr(4, 2), value);
+        m_rUnit.SetRegister(address, static_cast<std::uint8_t>(value));
+        reply += faults.m_eBootFault == ESimBootFault::eRegisterWrite ? ">" : cszLineEnd;
+    } else if (b.substr(0, 2) == "RR") {
+        unsigned shown = m_rUnit.Register(address);
+        if (faults.m_eBootFault == ESimBootFault::eRegisterRead) shown ^= 0xFF;
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X", shown);
+        reply += text;
+        reply += cszLineEnd;
+    } else {
+        // "CP" erases a page of the program flash, "M" one above it; both need the flash timing.
+        const bool upper = b[0] == 'M';
+        const bool refused = (upper ? faults.m_eBootFault == ESimBootFault::eMassErase
+                                    : faults.m_eBootFault == ESimBootFault::ePageErase &&
+                                          address == faults.m_uiBootFaultPage) ||
+                             (address >= 0x8000) != upper || !m_rUnit.IsFlashTimingSet() ||
+                             !m_rUnit.ErasePage(address);
+        reply += refused ? "er" : "ok";
+        reply += cszLineEnd;
+    }
+    m_szBuffer.clear();
+}
+
+bool CSimBootLoader::CheckRecord(bool& endRecord)
+{
+    const std::string_view r = m_szBuffer;
+    endRecord = false;
+    if (r.size() < 11 || r[0] != ':' || (r.size() - 1) % 2 != 0) return false;
+    unsigned bytes[300];
+    const std::size_t count = (r.size() - 1) / 2;
+    if (count > sizeof bytes / sizeof bytes[0]) return false;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!NSimText::ParseHex(r.substr(1 + 2 * i, 2), bytes[i])) return false;
+        sum += bytes[i];
+    }
+    const unsigned length = bytes[0];
+    const unsigned address = bytes[1] * 256 + bytes[2];
+    const unsigned type = bytes[3];
+    if (length + 5 != count || (sum & 0xFF) != 0) return false;
+    if (type == 1) {
+        endRecord = length == 0;
+        return endRecord;
+    }
+    if (type != 0 || !m_rUnit.IsFlashTimingSet()) return false;
+    for (unsigned i = 0; i < length; ++i) {
+        if (!m_rUnit.ProgramByte(address + i, static_cast<std::uint8_t>(bytes[4 + i]))) return false;
+    }
+    return true;
+}
+
+void CSimBootLoader::Record(std::string& reply)
+{
+    const SSimFaults& faults = m_rUnit.Faults();
+    const unsigned index = m_uiRecords++;
+    bool endRecord = false;
+    const bool good = CheckRecord(endRecord) &&
+                      !(faults.m_eBootFault == ESimBootFault::eRecord && index == faults.m_uiBootFaultRecord);
+    m_szBuffer.clear();
+    if (!good) {
+        reply += 'X';
+        m_eState = EState::eCommand;
+        return;
+    }
+    if (!endRecord) {
+        ++m_uiDataRecords;
+        reply += '.';
+        return;
+    }
+    m_eState = EState::eCommand;
+    if (m_uiDataRecords == 0 || faults.m_eBootFault == ESimBootFault::eNoFinalT) return;
+    m_rUnit.CompleteLoad();
+    reply += 'T';
+}

@@ -1,0 +1,241 @@
+#include "sim/simulator.h"
+
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t cuiMaxPending = 1 << 16;
+
+void MakeDirs(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
+    }
+}
+
+// The sandbox root exists and is not the machine's own root directory.
+bool IsSandboxed()
+{
+    const std::string& root = NPlatform::Host::Root();
+    if (root.empty() || root[0] != '/') return false;
+    MakeDirs(root);
+    char real[PATH_MAX];
+    if (!::realpath(root.c_str(), real)) return false;
+    return std::strcmp(real, "/") != 0;
+}
+
+std::string Errno(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string SimMemoryDirectory()
+{
+    return NPlatform::Path("/sim8537");
+}
+
+CSimulator::CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptions& options)
+    : m_sOptions(options),
+      m_cChain(units, options, IsSandboxed() ? SimMemoryDirectory() : std::string()),
+      m_ulStartUs(NPlatform::MonotonicUs())
+{
+    if (m_sOptions.m_dTimeScale <= 0) m_sOptions.m_dTimeScale = 1.0;
+    if (units.empty() || units.size() > CSimChain::cuiMaxUnits) {
+        m_szError = "one to six units";
+        return;
+    }
+    if (!IsSandboxed()) {
+        m_szError = "the sandbox root is missing or is the machine's root";
+        return;
+    }
+    MakeDevices();
+}
+
+CSimulator::~CSimulator()
+{
+    if (!m_szLink.empty()) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(m_szLink.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == m_szSlave) ::unlink(m_szLink.c_str());
+    }
+    if (!m_szInPath.empty()) ::unlink(m_szInPath.c_str());
+    if (!m_szOutPath.empty()) ::unlink(m_szOutPath.c_str());
+    for (int fd : {m_iMaster, m_iSlaveHold, m_iIn, m_iOut}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+bool CSimulator::MakeFifo(const std::string& path, int& fd)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISFIFO(st.st_mode)) {
+            m_szError = path + " exists and is no FIFO";
+            return false;
+        }
+    } else if (::mkfifo(path.c_str(), 0666) != 0) {
+        m_szError = Errno("mkfifo " + path);
+        return false;
+    }
+    // Read-write, so that the FIFO never reads as ended while the controller has it closed.
+    fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        m_szError = Errno("open " + path);
+        return false;
+    }
+    return true;
+}
+
+bool CSimulator::MakeDevices()
+{
+    const std::string dir = NPlatform::Path("/dev");
+    MakeDirs(dir);
+    char real[PATH_MAX];
+    if (!::realpath(dir.c_str(), real) || std::strcmp(real, "/dev") == 0) {
+        m_szError = "refusing " + dir + ": it is the machine's /dev";
+        return false;
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) {
+        m_szError = Errno("posix_openpt");
+        return false;
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    char name[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        m_szError = Errno("pseudo-terminal");
+        ::close(master);
+        return false;
+    }
+    m_szSlave = name;
+    m_iSlaveHold = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_iSlaveHold < 0) {
+        m_szError = Errno("open " + m_szSlave);
+        ::close(master);
+        return false;
+    }
+    // Raw and silent until the controller sets its own line: no echo back into the chain.
+    termios t;
+    if (::tcgetattr(m_iSlaveHold, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_iSlaveHold, TCSANOW, &t);
+    }
+    const std::string link = NPlatform::Path("/dev/ttyAM1");
+    struct stat st;
+    if (::lstat(link.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            m_szError = link + " exists and is no link";
+            ::close(master);
+            return false;
+        }
+        ::unlink(link.c_str());  // left by a simulator that did not end cleanly
+    }
+    if (::symlink(m_szSlave.c_str(), link.c_str()) != 0) {
+        m_szError = Errno("symlink " + link);
+        ::close(master);
+        return false;
+    }
+    m_szLink = link;
+    if (!MakeFifo(NPlatform::Path("/dev/interconnect_in"), m_iIn)) {
+        ::close(master);
+        return false;
+    }
+    m_szInPath = NPlatform::Path("/dev/interconnect_in");
+    if (!MakeFifo(NPlatform::Path("/dev/interconnect_out"), m_iOut)) {
+        ::close(master);
+        return false;
+    }
+    m_szOutPath = NPlatform::Path("/dev/interconnect_out");
+    m_iMaster = master;
+    return true;
+}
+
+std::uint64_t CSimulator::NowUs() const
+{
+    // The platform clock may be moved back by a test; the simulated time never goes back.
+    const std::uint64_t now = NPlatform::MonotonicUs();
+    const double elapsed = static_cast<double>(now > m_ulStartUs ? now - m_ulStartUs : 0);
+    return static_cast<std::uint64_t>(elapsed * m_sOptions.m_dTimeScale);
+}
+
+void CSimulator::WritePending()
+{
+    while (!m_szPending.empty()) {
+        const ssize_t n = ::write(m_iMaster, m_szPending.data(), m_szPending.size());
+        if (n <= 0) break;  // the line is full: later
+        m_szPending.erase(0, static_cast<std::size_t>(n));
+    }
+    // A controller that never reads must not make the simulator grow without bound.
+    if (m_szPending.size() > cuiMaxPending) m_szPending.erase(0, m_szPending.size() - cuiMaxPending);
+}
+
+void CSimulator::Process(std::uint64_t nowUs)
+{
+    std::string out;
+    m_cChain.AdvanceTo(nowUs, out);
+    m_szPending += out;
+    WritePending();
+}
+
+void CSimulator::Poll(std::uint64_t maxWaitUs)
+{
+    if (!IsOpen()) return;
+    std::uint64_t waitUs = maxWaitUs;
+    {
+        std::lock_guard<std::mutex> lock(m_cMutex);
+        const std::uint64_t now = NowUs();
+        Process(now);
+        const std::uint64_t next = m_cChain.NextEventUs();
+        if (next != std::numeric_limits<std::uint64_t>::max()) {
+            const double realUs = static_cast<double>(next > now ? next - now : 0) / m_sOptions.m_dTimeScale;
+            waitUs = std::min<std::uint64_t>(waitUs, static_cast<std::uint64_t>(realUs));
+        }
+        if (!m_szPending.empty()) waitUs = std::min<std::uint64_t>(waitUs, 1000);
+    }
+    pollfd fds[2] = {{m_iMaster, POLLIN, 0}, {m_iIn, POLLIN, 0}};
+    timespec timeout;
+    timeout.tv_sec = static_cast<time_t>(waitUs / 1000000u);
+    timeout.tv_nsec = static_cast<long>(waitUs % 1000000u) * 1000;
+    if (::ppoll(fds, 2, &timeout, nullptr) < 0) return;
+    std::lock_guard<std::mutex> lock(m_cMutex);
+    if (fds[0].revents & POLLIN) {
+        char buffer[4096];
+        const ssize_t n = ::read(m_iMaster, buffer, sizeof buffer);
+        if (n > 0) {
+            const std::uint64_t now = NowUs();
+            Process(now);
+            m_cChain.FromController(buffer, static_cast<std::size_t>(n), now);
+        }
+    }
+    if (fds[1].revents & POLLIN) {
+        char buffer[64];
+        const ssize_t n = ::read(m_iIn, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i) {
+            Process(NowUs());
+            const char ack = m_cChain.Interconnect(buffer[i]);
+            if (ack) [[maybe_unused]] ssize_t w = ::write(m_iOut, &ack, 1);
+        }
+    }
+    Process(NowUs());
+}
+
+void CSimulator::Run(const std::atomic<bool>& stop)
+{
+    while (!stop.load()) Poll(10000);
+}

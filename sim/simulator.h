@@ -1,0 +1,68 @@
+#pragma once
+// The simulated units on this machine's devices, inside the sandbox root of the platform layer:
+// the master of a pseudo-terminal whose slave is linked at /dev/ttyAM1, and the two
+// interconnect FIFOs /dev/interconnect_in (read: "1", "2", "3") and /dev/interconnect_out
+// (written: one acknowledge after "1" and "2"). Simulated time follows the monotonic clock of
+// the platform layer, times the time scale. It refuses a root that would put the devices into
+// the machine's own /dev, and opens no device but the pseudo-terminal it made.
+
+#include "sim/sim_chain.h"
+#include "sim/sim_types.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CSimulator {
+public:
+    CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptions& options);
+    // Removes the link and the FIFOs it made, closes everything.
+    ~CSimulator();
+    CSimulator(const CSimulator&) = delete;
+    CSimulator& operator=(const CSimulator&) = delete;
+
+    // The devices are there and the units run; otherwise Error() says why not.
+    bool IsOpen() const { return m_iMaster >= 0; }
+    const std::string& Error() const { return m_szError; }
+    // The pseudo-terminal's slave, which /dev/ttyAM1 links to.
+    const std::string& SlaveName() const { return m_szSlave; }
+
+    // One pass: waits at most maxWaitUs (real time) for the controller or the next due byte,
+    // then runs the chain up to now and writes what is due.
+    void Poll(std::uint64_t maxWaitUs);
+    // Polls until stop is set.
+    void Run(const std::atomic<bool>& stop);
+
+    // Everything below, and every use of Chain(), under this lock while another thread polls.
+    std::mutex& Mutex() { return m_cMutex; }
+    CSimChain& Chain() { return m_cChain; }
+
+    // Simulated time now.
+    std::uint64_t NowUs() const;
+
+private:
+    bool MakeDevices();
+    bool MakeFifo(const std::string& path, int& fd);
+    void Process(std::uint64_t nowUs);
+    void WritePending();
+
+    SSimOptions m_sOptions;
+    std::mutex m_cMutex;
+    CSimChain m_cChain;
+    std::uint64_t m_ulStartUs;
+    std::string m_szError;
+    std::string m_szSlave;
+    std::string m_szLink;
+    std::string m_szInPath;
+    std::string m_szOutPath;
+    int m_iMaster = -1;
+    int m_iSlaveHold = -1;  // keeps the line open while no controller has it
+    int m_iIn = -1;
+    int m_iOut = -1;
+    std::string m_szPending;  // bytes due to the controller that the line did not yet take
+};
+
+// Where the memory files of the units live (real path).
+std::string SimMemoryDirectory();

@@ -1,0 +1,250 @@
+#include "frame/io_serial.h"
+
+#include "support/sandbox.h"
+#include "support/scripted_line.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class IOSerialTest : public SandboxTest {
+protected:
+    CScriptedLine m_line;
+    CIOSerial m_port{"/dev/ttyAM1"};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_port.IsOpen());
+        m_port.SetupForEmbedded();
+    }
+
+    // Sends the pieces with a pause before each, on a thread of its own.
+    std::thread SendLater(std::vector<std::string> pieces, std::chrono::milliseconds pause)
+    {
+        return std::thread([this, pieces, pause] {
+            for (const std::string& p : pieces) {
+                std::this_thread::sleep_for(pause);
+                m_line.Send(p);
+            }
+        });
+    }
+};
+
+TEST_F(IOSerialTest, LineReadsCollectPiecesAndSkipALeadingLineEnd)
+{
+    struct SCase {
+        const char* m_szName;
+        std::vector<std::string> m_aszPieces;
+        const char* m_szExpected;
+    };
+    const SCase cases[] = {
+        {"two pieces of one line", {"0GT", "P123;"}, "0GTP123;"},
+        {"a newline ends a piece but not the reply", {"0GT\n", "P1;"}, "0GT\nP1;"},
+        {"the line end alone first", {";", "0GTP5;"}, ";0GTP5;"},
+        {"several line ends first", {";;", "x;"}, ";;x;"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        m_port.IFlush();
+        std::thread peer = SendLater(c.m_aszPieces, 60ms);
+        char buffer[256];
+        const auto start = Clock::now();
+        const unsigned n = m_port.Read(buffer, sizeof buffer, 2.0f, ';');
+        const auto took = Clock::now() - start;
+        peer.join();
+        EXPECT_EQ(std::string(buffer, n), c.m_szExpected);
+        EXPECT_LT(took, 1500ms) << "the read must end at the line end, not at its time-out";
+    }
+}
+
+TEST_F(IOSerialTest, ReadWithoutLineEndGivesNothingWithinItsTimeOut)
+{
+    // Line input first: bytes that came in raw input are handed over whole when it switches.
+    m_port.SetEOL(';');
+    m_line.Send("0GTP12");
+    char buffer[32];
+    const auto start = Clock::now();
+    EXPECT_EQ(m_port.Read(buffer, sizeof buffer, 0.5f, ';'), 0u);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 450ms);
+    EXPECT_LT(took, 900ms);
+}
+
+TEST_F(IOSerialTest, ReadStopsAtAFullBuffer)
+{
+    m_line.Send("abcdefgh;");
+    char buffer[5] = {'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(m_port.Read(buffer, 4, 1.0f, ';'), 4u);
+    EXPECT_EQ(std::string(buffer, 5), "abcdx");
+}
+
+TEST_F(IOSerialTest, DefaultTimeOutIsTenLineTimesOfTheBuffer)
+{
+    char buffer[32];
+    const auto start = Clock::now();
+    EXPECT_EQ(m_port.Read(buffer, sizeof buffer, ';'), 0u);  // 32 x 80 / 19200 = 0.133 s
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, 120ms);
+    EXPECT_LT(took, 400ms);
+}
+
+TEST_F(IOSerialTest, ReplyContainsLooksUpToItsLineEndUntranslated)
+{
+    m_line.Send("E\r\n>");
+    EXPECT_TRUE(m_port.ReplyContains("E\r\n", '>'));
+    m_line.Send("Ver 1.0\r\n>");
+    EXPECT_FALSE(m_port.ReplyContains("ok", '>'));
+}
+
+TEST_F(IOSerialTest, ReplyContainsLooksOnlyWithinItsBuffer)
+{
+    // The text lies past the 127 bytes that a reply may take.
+    m_line.Send(std::string(130, '.') + "ok\r\n>");
+    EXPECT_FALSE(m_port.ReplyContains("ok", '>'));
+    m_port.IFlush();
+    m_line.Send(std::string(120, '.') + "ok\r\n>");
+    EXPECT_TRUE(m_port.ReplyContains("ok", '>'));
+}
+
+TEST_F(IOSerialTest, GetCharTakesOneRawByte)
+{
+    m_line.Send(".T");
+    char c = 0;
+    ASSERT_TRUE(m_port.GetChar(c));
+    EXPECT_EQ(c, '.');
+    ASSERT_TRUE(m_port.GetChar(c));
+    EXPECT_EQ(c, 'T');
+}
+
+TEST_F(IOSerialTest, WritesReachTheLineUnchanged)
+{
+    m_port.WriteString("0GTP;\r\n");
+    m_port.WriteChar('&');
+    ASSERT_TRUE(m_line.WaitFor("&"));
+    EXPECT_EQ(m_line.Received(), "0GTP;\r\n&");
+}
+
+TEST_F(IOSerialTest, FlushDiscardsPendingInput)
+{
+    m_line.Send("stale;");
+    std::this_thread::sleep_for(50ms);
+    m_port.IFlush();
+    m_line.Send("fresh;");
+    char buffer[32];
+    const unsigned n = m_port.Read(buffer, sizeof buffer, 1.0f, ';');
+    EXPECT_EQ(std::string(buffer, n), "fresh;");
+}
+
+bool SameAttributes(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+TEST_F(IOSerialTest, RefusedSettingsLeaveTheLineUnchanged)
+{
+    const termios before = m_port.GetAttributes();
+    EXPECT_FALSE(m_port.SetDataBits(9));
+    EXPECT_FALSE(m_port.SetDataBits(4));
+    EXPECT_FALSE(m_port.SetStopBits(3));
+    EXPECT_FALSE(m_port.SetStopBits(0));
+    m_port.SetParity(static_cast<CIOSerial::EParity>(3));
+    EXPECT_TRUE(SameAttributes(before, m_port.GetAttributes()));
+}
+
+TEST_F(IOSerialTest, AcceptedSettingsTakeEffect)
+{
+    EXPECT_TRUE(m_port.SetStopBits(2));
+    EXPECT_TRUE(m_port.GetAttributes().c_cflag & CSTOPB);
+    EXPECT_TRUE(m_port.SetStopBits(1));
+    EXPECT_FALSE(m_port.GetAttributes().c_cflag & CSTOPB);
+
+    m_port.SetBaud(B9600);
+    termios t = m_port.GetAttributes();
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B9600));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
+
+    m_port.SetFlowControl(true);
+    EXPECT_EQ(m_port.GetAttributes().c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    m_port.SetFlowControl(false);
+    EXPECT_EQ(m_port.GetAttributes().c_iflag & (IXON | IXOFF), 0u);
+
+    m_port.SetParity(CIOSerial::eParityOdd);
+    EXPECT_TRUE(m_port.GetAttributes().c_iflag & INPCK);
+    EXPECT_FALSE(m_port.GetAttributes().c_iflag & IGNPAR);
+}
+
+TEST_F(IOSerialTest, ChainSettingsAreRawBothWays)
+{
+    const termios t = m_port.GetAttributes();
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_oflag & (ONLCR | OCRNL), 0u);
+    EXPECT_EQ(t.c_lflag & ECHO, 0u);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+}
+
+TEST_F(IOSerialTest, DestructionRestoresTheAttributesFoundAtOpen)
+{
+    termios before;
+    {
+        CIOSerial port("/dev/ttyAM1");
+        before = port.GetAttributes();
+        port.SetupForEmbedded();
+        port.SetBaud(B2400);
+    }
+    CIOSerial again("/dev/ttyAM1");
+    const termios after = again.GetAttributes();
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(after.c_lflag & ECHO, before.c_lflag & ECHO);
+}
+
+TEST(IOSerialTimeval, SplitsWholeSecondsAndMicroseconds)
+{
+    const struct {
+        float m_dSeconds;
+        time_t m_iSec;
+        long m_iUsec;
+    } cases[] = {{0.5f, 0, 500000}, {5.0f, 5, 0}, {0.0f, 0, 0}, {2.25f, 2, 250000}};
+    for (const auto& c : cases) {
+        const timeval tv = CIOSerial::Sec_Timeval(c.m_dSeconds);
+        EXPECT_EQ(tv.tv_sec, c.m_iSec) << c.m_dSeconds;
+        EXPECT_EQ(tv.tv_usec, c.m_iUsec) << c.m_dSeconds;
+    }
+}
+
+TEST(IOSerialDevice, OnlyPortsZeroAndOneExist)
+{
+    EXPECT_EXIT(CIOSerial::GetDevice(2), testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(CIOSerial::GetDevice(-1), testing::ExitedWithCode(255), "");
+}
+
+TEST(IOSerialDevice, AMissingPortFailsAtFirstUseAndCanBeReopened)
+{
+    CSandbox sandbox;
+    EXPECT_FALSE(CIOSerial::ReopenDevice(1));
+    EXPECT_EXIT(CIOSerial::GetDevice(1), testing::ExitedWithCode(255), "");
+
+    CScriptedLine line("/dev/ttyAM1");
+    ASSERT_TRUE(CIOSerial::ReopenDevice(1));
+    CIOSerial& port = CIOSerial::GetDevice(1);
+    port.SetupForEmbedded();
+    port.WriteString("0QRY;");
+    EXPECT_TRUE(line.WaitFor("0QRY;"));
+
+    CScriptedLine external("/dev/ttyAM0");
+    ASSERT_TRUE(CIOSerial::ReopenDevice(0));
+    EXPECT_NE(&CIOSerial::GetDevice(0), &port);
+}
+
+}  // namespace

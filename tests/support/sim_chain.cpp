@@ -1,0 +1,91 @@
+#include "support/sim_chain.h"
+
+#include "sim/simulator.h"
+
+#include <mutex>
+
+CSimulatedChain::CSimulatedChain(const std::vector<SSimUnitConfig>& units, const SSimOptions& options)
+    : m_pSimulator(std::make_unique<CSimulator>(units, options))
+{
+    if (m_pSimulator->IsOpen()) {
+        m_cThread = std::thread([this] { m_pSimulator->Run(m_fStop); });
+    }
+}
+
+CSimulatedChain::~CSimulatedChain()
+{
+    m_fStop = true;
+    if (m_cThread.joinable()) m_cThread.join();
+}
+
+bool CSimulatedChain::IsRunning() const
+{
+    return m_pSimulator->IsOpen();
+}
+
+std::string CSimulatedChain::Error() const
+{
+    return m_pSimulator->Error();
+}
+
+int CSimulatedChain::UnitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().UnitCount();
+}
+
+SSimNonVolatile CSimulatedChain::Memory(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).Memory();
+}
+
+void CSimulatedChain::SetMemory(int position, const SSimNonVolatile& memory)
+{
+    WithUnit(position, [&](CSimUnit& unit) { unit.SetMemory(memory); });
+}
+
+SSimVolatile CSimulatedChain::State(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).State();
+}
+
+SSimFaults CSimulatedChain::Faults(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).Faults();
+}
+
+void CSimulatedChain::SetFaults(int position, const SSimFaults& faults)
+{
+    WithUnit(position, [&](CSimUnit& unit) { unit.SetFaults(faults); });
+}
+
+std::vector<std::string> CSimulatedChain::ReceivedFrames(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).ReceivedFrames();
+}
+
+void CSimulatedChain::ClearReceivedFrames(int position)
+{
+    WithUnit(position, [](CSimUnit& unit) { unit.ClearReceivedFrames(); });
+}
+
+unsigned CSimulatedChain::BuzzCount() const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().BuzzCount();
+}
+
+void CSimulatedChain::WithUnit(int position, const std::function<void(CSimUnit&)>& action)
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    action(m_pSimulator->Chain().Unit(position));
+}
+
+std::uint64_t CSimulatedChain::NowUs() const
+{
+    return m_pSimulator->NowUs();
+}

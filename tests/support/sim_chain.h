@@ -1,0 +1,68 @@
+#pragma once
+// Simulated analyzer units for a test, running beside it in a thread of the test process.
+//
+// Construct inside the test's sandbox (after CSandbox has set the root): the fixture makes, under
+// that root, the pseudo-terminal linked at /dev/ttyAM1 and the FIFOs /dev/interconnect_in and
+// /dev/interconnect_out, and runs one to six units on them until it is destroyed; destruction
+// stops the thread and removes the link and the FIFOs. The units' memory files
+// (<root>/sim8537/unit_<position>) stay, so a second fixture in the same sandbox starts with the
+// memory the first one left (a restart of the simulator).
+//
+// Every accessor takes the simulator's lock and so sees one consistent state; the units keep
+// running between calls. Positions are 0 (next to the controller) to UnitCount() - 1.
+//
+// Under fork: a forked child (the system's processes under test) may use the devices, but not
+// this object; the thread runs in the parent only.
+//
+//   CSandbox sandbox;
+//   CSimulatedChain chain({SimUnitConfig(10, "1234")});
+//   ... open NPlatform::Path("/dev/ttyAM1"), write "0GSN;", read "0GSN1234;" ...
+//   SSimFaults faults; faults.m_fSilent = true; chain.SetFaults(0, faults);
+
+#include "sim/sim_types.h"
+#include "sim/sim_unit.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CSimulator;
+
+class CSimulatedChain {
+public:
+    explicit CSimulatedChain(const std::vector<SSimUnitConfig>& units, const SSimOptions& options = {});
+    ~CSimulatedChain();
+    CSimulatedChain(const CSimulatedChain&) = delete;
+    CSimulatedChain& operator=(const CSimulatedChain&) = delete;
+
+    // The devices were made and the units run; otherwise Error() says why not.
+    bool IsRunning() const;
+    std::string Error() const;
+    int UnitCount() const;
+
+    // Non-volatile memory: serial number, chamber volume, special bits, calibration, model,
+    // version, application loaded. SetMemory also writes the unit's memory file.
+    SSimNonVolatile Memory(int position) const;
+    void SetMemory(int position, const SSimNonVolatile& memory);
+    // Running state: mode, status, valves, LEDs, averaging, operation.
+    SSimVolatile State(int position) const;
+    SSimFaults Faults(int position) const;
+    void SetFaults(int position, const SSimFaults& faults);
+    // Frames the unit took as its own (without ';'), oldest first.
+    std::vector<std::string> ReceivedFrames(int position) const;
+    void ClearReceivedFrames(int position);
+    // "3" writes seen on the interconnect.
+    unsigned BuzzCount() const;
+    // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
+    void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
+    // Simulated time now, in microseconds since the fixture started.
+    std::uint64_t NowUs() const;
+
+private:
+    std::unique_ptr<CSimulator> m_pSimulator;
+    std::atomic<bool> m_fStop{false};
+    std::thread m_cThread;
+};
