@@ -73,6 +73,12 @@ void CSimulatedChain::ClearReceivedFrames(int position)
     WithUnit(position, [](CSimUnit& unit) { unit.ClearReceivedFrames(); });
 }
 
+std::vector<std::string> CSimulatedChain::BootCommands(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).BootCommands();
+}
+
 unsigned CSimulatedChain::BuzzCount() const
 {
     std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());

@@ -54,6 +54,8 @@ public:
     // Frames the unit took as its own (without ';'), oldest first.
     std::vector<std::string> ReceivedFrames(int position) const;
     void ClearReceivedFrames(int position);
+    // What the unit's boot loader took (CSimUnit::BootCommands).
+    std::vector<std::string> BootCommands(int position) const;
     // "3" writes seen on the interconnect.
     unsigned BuzzCount() const;
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
