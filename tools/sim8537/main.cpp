@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,8 +62,14 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
-        if (arg == "--root" && next) {
-            NPlatform::Host::SetRoot(next);
+        if (arg == "--root" && next && *next) {
+            std::string root = next;
+            if (root[0] != '/') {
+                char cwd[4096];
+                if (!::getcwd(cwd, sizeof cwd)) return 1;
+                root = std::string(cwd) + "/" + root;
+            }
+            NPlatform::Host::SetRoot(root);
             ++i;
         } else if (arg == "--units" && next && NSimText::ParseLong(next, number) && number >= 1 && number <= 6) {
             units = static_cast<int>(number);
