@@ -15,7 +15,7 @@ class CSimUnit {
 public:
     static constexpr std::uint64_t cuiConversionUs = 20000;  // transducer conversion period
     static constexpr unsigned cuiAveraged = 32;              // conversions in the running mean
-    static constexpr unsigned cuiFlashSize = 0x8800;          // program flash and its upper page
+    static constexpr unsigned cuiFlashSize = 0x8800;          // program flash and the pages above it
     static constexpr unsigned cuiPageSize = 0x80;
 
     // memoryFile: where the unit keeps its memory (real path); empty keeps it in memory only.

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,12 +42,15 @@ public:
 
     // Simulated time now.
     std::uint64_t NowUs() const;
+    // Writes every byte of the line, both ways, with its simulated time to the stream (none: off).
+    void SetTrace(std::FILE* stream) { m_pTrace = stream; }
 
 private:
     bool MakeDevices();
     bool MakeFifo(const std::string& path, int& fd);
     void Process(std::uint64_t nowUs);
     void WritePending();
+    void Trace(const char* direction, const char* data, std::size_t size) const;
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
@@ -62,6 +66,7 @@ private:
     int m_iIn = -1;
     int m_iOut = -1;
     std::string m_szPending;  // bytes due to the controller that the line did not yet take
+    std::FILE* m_pTrace = nullptr;
 };
 
 // Where the memory files of the units live (real path).
