@@ -18,6 +18,13 @@
 namespace {
 
 constexpr std::size_t cuiMaxPending = 1 << 16;
+constexpr std::size_t cuiMaxWritesKept = 1 << 20;
+
+void Keep(std::string& log, const char* data, std::size_t size)
+{
+    log.append(data, size);
+    if (log.size() > cuiMaxWritesKept) log.erase(0, log.size() - cuiMaxWritesKept);
+}
 
 void MakeDirs(const std::string& path)
 {
@@ -244,6 +251,7 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
             const std::uint64_t now = NowUs();
             Process(now);
             Trace("->", buffer, static_cast<std::size_t>(n));
+            Keep(m_szLineWrites, buffer, static_cast<std::size_t>(n));
             m_cChain.FromController(buffer, static_cast<std::size_t>(n), now);
         }
     }
@@ -253,11 +261,26 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
         for (ssize_t i = 0; i < n; ++i) {
             Process(NowUs());
             Trace("interconnect", buffer + i, 1);
+            Keep(m_szInterconnectWrites, buffer + i, 1);
             const char ack = m_cChain.Interconnect(buffer[i]);
             if (ack) [[maybe_unused]] ssize_t w = ::write(m_iOut, &ack, 1);
         }
     }
     Process(NowUs());
+}
+
+void CSimulator::ClearWrites()
+{
+    m_szLineWrites.clear();
+    m_szInterconnectWrites.clear();
+}
+
+void CSimulator::InjectToController(const std::string& bytes)
+{
+    if (!IsOpen()) return;
+    Trace("<-", bytes.data(), bytes.size());
+    m_szPending += bytes;
+    WritePending();
 }
 
 void CSimulator::Run(const std::atomic<bool>& stop)

@@ -150,6 +150,15 @@ TEST_F(SimApplicationTest, RepliesAreLinesInTheControllersLineMode)
     ::close(fd);
 }
 
+TEST_F(SimApplicationTest, InjectedBytesReachTheController)
+{
+    CSimTestLine line;
+    m_cChain.InjectToController("0GT");
+    EXPECT_EQ(line.ReadFor(0.1), "0GT");
+    m_cChain.InjectToController("P1;");
+    EXPECT_EQ(line.ReadUntil(';', 1.0), "P1;");
+}
+
 TEST(SimPacingTest, RoundTripTakesTheLineTime)
 {
     CSandbox sandbox;

@@ -187,8 +187,10 @@ TEST(SimBootLoaderTest, SecondAttemptResetsThePassThroughUnitsFirst)
     chain.SetFaults(2, faults);
     EXPECT_FALSE(controller.EnterBootLoader(2, 0));
     chain.SetFaults(2, SSimFaults{});
+    chain.ClearWrites();
     // Without the chain reset the pass-through units would carry "RST" on to the boot loader.
     EXPECT_TRUE(controller.EnterBootLoader(2, 1));
+    EXPECT_EQ(chain.LineWrites(), "&1RST;1DWN;0DWN;\r");
     EXPECT_EQ(controller.Program(HexImage(100)), "");
     controller.ResetChain();
     controller.StartApplication(2);
@@ -324,4 +326,6 @@ TEST(SimBootLoaderTest, InterconnectSwitchesTheFirstUnitAndCountsBuzzes)
     EXPECT_EQ(CSimTestLine::Interconnect('1', 0.3), 0);
     EXPECT_EQ(chain.State(0).m_eMode, ESimMode::eBootLoader);
     EXPECT_EQ(chain.BuzzCount(), 2u);
+    EXPECT_EQ(chain.InterconnectWrites(), "12331");
+    EXPECT_EQ(chain.LineWrites(), "");
 }
