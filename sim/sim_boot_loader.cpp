@@ -17,6 +17,7 @@ void CSimBootLoader::Reset()
 {
     m_eState = EState::eAwaitCarriageReturn;
     m_szBuffer.clear();
+    m_fSkipLine = false;
     m_uiRecords = 0;
     m_uiDataRecords = 0;
 }
@@ -31,16 +32,28 @@ void CSimBootLoader::Receive(char c, std::string& reply)
         reply += fault == ESimBootFault::eNoBanner ? ">" : cszBanner;
         return;
     case EState::eCommand:
+        if (m_fSkipLine) {
+            // The rest of a record that came outside a load, its line end included.
+            m_fSkipLine = c != '\r' && c != '\n';
+            return;
+        }
         if (m_szBuffer.empty()) {
             if (c == '\r') {
                 reply += fault == ESimBootFault::eNoBanner ? ">" : cszBanner;
                 return;
             }
             if (c == 'E') {
+                m_rUnit.RecordBootCommand("E");
                 reply += fault == ESimBootFault::eEcho ? "E>" : "E\r\n>";
                 return;
             }
+            if (c == ':') {
+                m_rUnit.RecordBootCommand("stray record");
+                m_fSkipLine = true;
+                return;
+            }
             if (c == 'L') {
+                m_rUnit.RecordBootCommand("L");
                 m_eState = EState::eLoad;
                 m_uiRecords = 0;
                 m_uiDataRecords = 0;
@@ -86,6 +99,7 @@ void CSimBootLoader::Command(std::string& reply)
         return;
     }
     if (b.size() < length) return;
+    m_rUnit.RecordBootCommand(m_szBuffer);
     unsigned address = 0;
     unsigned value = 0;
     NSimText::ParseHex(b.substr(letters, b[1] == 'W' ? 2 : length - letters), address);
@@ -151,6 +165,7 @@ void CSimBootLoader::Record(std::string& reply)
                       !(faults.m_eBootFault == ESimBootFault::eRecord && index == faults.m_uiBootFaultRecord);
     m_szBuffer.clear();
     if (!good) {
+        m_rUnit.RecordBootCommand("refused record " + std::to_string(index));
         reply += 'X';
         m_eState = EState::eCommand;
         return;
@@ -161,6 +176,7 @@ void CSimBootLoader::Record(std::string& reply)
         return;
     }
     m_eState = EState::eCommand;
+    m_rUnit.RecordBootCommand("loaded " + std::to_string(m_uiRecords) + " records");
     if (m_uiDataRecords == 0 || faults.m_eBootFault == ESimBootFault::eNoFinalT) return;
     m_rUnit.CompleteLoad();
     reply += 'T';

@@ -28,6 +28,7 @@ private:
     CSimUnit& m_rUnit;
     EState m_eState = EState::eAwaitCarriageReturn;
     std::string m_szBuffer;
+    bool m_fSkipLine = false;
     unsigned m_uiRecords = 0;      // records taken since "L"
     unsigned m_uiDataRecords = 0;
 };

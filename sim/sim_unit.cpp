@@ -261,12 +261,24 @@ void CSimUnit::CompleteLoad()
     SaveMemory();
 }
 
+namespace {
+
+void Keep(std::vector<std::string>& log, const std::string& entry)
+{
+    if (log.size() >= cuiMaxFramesKept) log.erase(log.begin(), log.begin() + cuiMaxFramesKept / 10);
+    log.push_back(entry);
+}
+
+}  // namespace
+
 void CSimUnit::RecordFrame(const std::string& frame)
 {
-    if (m_aszReceived.size() >= cuiMaxFramesKept) {
-        m_aszReceived.erase(m_aszReceived.begin(), m_aszReceived.begin() + cuiMaxFramesKept / 10);
-    }
-    m_aszReceived.push_back(frame);
+    Keep(m_aszReceived, frame);
+}
+
+void CSimUnit::RecordBootCommand(const std::string& command)
+{
+    Keep(m_aszBoot, command);
 }
 
 void CSimUnit::SaveMemory() const

@@ -15,7 +15,7 @@ class CSimUnit {
 public:
     static constexpr std::uint64_t cuiConversionUs = 20000;  // transducer conversion period
     static constexpr unsigned cuiAveraged = 32;              // conversions in the running mean
-    static constexpr unsigned cuiFlashSize = 0x8800;          // program flash and its upper page
+    static constexpr unsigned cuiFlashSize = 0x8800;          // program flash and the pages above it
     static constexpr unsigned cuiPageSize = 0x80;
 
     // memoryFile: where the unit keeps its memory (real path); empty keeps it in memory only.
@@ -76,6 +76,13 @@ public:
     const std::vector<std::string>& ReceivedFrames() const { return m_aszReceived; }
     void RecordFrame(const std::string& frame);
     void ClearReceivedFrames() { m_aszReceived.clear(); }
+    // What the boot loader took, oldest first (bounded): each command as written ("E",
+    // "RWFB15", "RRFB", "CP0000", "M8000", "L"), then "loaded <n> records" when the end record
+    // came, "refused record <i>" (0 first) when one failed its checks, and "stray record" for
+    // each record that came outside a load.
+    const std::vector<std::string>& BootCommands() const { return m_aszBoot; }
+    void RecordBootCommand(const std::string& command);
+    void ClearBootCommands() { m_aszBoot.clear(); }
 
 private:
     void Step();
@@ -106,4 +113,5 @@ private:
     std::vector<std::uint8_t> m_abFlash;
     std::vector<bool> m_afWritable;  // erased and not written since
     std::vector<std::string> m_aszReceived;
+    std::vector<std::string> m_aszBoot;
 };

@@ -18,6 +18,13 @@
 namespace {
 
 constexpr std::size_t cuiMaxPending = 1 << 16;
+constexpr std::size_t cuiMaxWritesKept = 1 << 20;
+
+void Keep(std::string& log, const char* data, std::size_t size)
+{
+    log.append(data, size);
+    if (log.size() > cuiMaxWritesKept) log.erase(0, log.size() - cuiMaxWritesKept);
+}
 
 void MakeDirs(const std::string& path)
 {
@@ -185,10 +192,33 @@ void CSimulator::WritePending()
     if (m_szPending.size() > cuiMaxPending) m_szPending.erase(0, m_szPending.size() - cuiMaxPending);
 }
 
+void CSimulator::Trace(const char* direction, const char* data, std::size_t size) const
+{
+    if (!m_pTrace || size == 0) return;
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '\r') {
+            text += "\\r";
+        } else if (c == '\n') {
+            text += "\\n";
+        } else if (c < 0x20 || c > 0x7E || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    std::fprintf(m_pTrace, "%10.6f %s %s\n", static_cast<double>(m_cChain.TimeUs()) * 1e-6, direction, text.c_str());
+    std::fflush(m_pTrace);
+}
+
 void CSimulator::Process(std::uint64_t nowUs)
 {
     std::string out;
     m_cChain.AdvanceTo(nowUs, out);
+    Trace("<-", out.data(), out.size());
     m_szPending += out;
     WritePending();
 }
@@ -220,6 +250,8 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
         if (n > 0) {
             const std::uint64_t now = NowUs();
             Process(now);
+            Trace("->", buffer, static_cast<std::size_t>(n));
+            Keep(m_szLineWrites, buffer, static_cast<std::size_t>(n));
             m_cChain.FromController(buffer, static_cast<std::size_t>(n), now);
         }
     }
@@ -228,11 +260,27 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
         const ssize_t n = ::read(m_iIn, buffer, sizeof buffer);
         for (ssize_t i = 0; i < n; ++i) {
             Process(NowUs());
+            Trace("interconnect", buffer + i, 1);
+            Keep(m_szInterconnectWrites, buffer + i, 1);
             const char ack = m_cChain.Interconnect(buffer[i]);
             if (ack) [[maybe_unused]] ssize_t w = ::write(m_iOut, &ack, 1);
         }
     }
     Process(NowUs());
+}
+
+void CSimulator::ClearWrites()
+{
+    m_szLineWrites.clear();
+    m_szInterconnectWrites.clear();
+}
+
+void CSimulator::InjectToController(const std::string& bytes)
+{
+    if (!IsOpen()) return;
+    Trace("<-", bytes.data(), bytes.size());
+    m_szPending += bytes;
+    WritePending();
 }
 
 void CSimulator::Run(const std::atomic<bool>& stop)

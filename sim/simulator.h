@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,12 +42,22 @@ public:
 
     // Simulated time now.
     std::uint64_t NowUs() const;
+    // What the controller wrote on the line and on the interconnect since the start or the last
+    // clear (bounded: the oldest bytes go first).
+    const std::string& LineWrites() const { return m_szLineWrites; }
+    const std::string& InterconnectWrites() const { return m_szInterconnectWrites; }
+    void ClearWrites();
+    // Bytes for the controller that no unit sent (tests of the controller's line reading).
+    void InjectToController(const std::string& bytes);
+    // Writes every byte of the line, both ways, with its simulated time to the stream (none: off).
+    void SetTrace(std::FILE* stream) { m_pTrace = stream; }
 
 private:
     bool MakeDevices();
     bool MakeFifo(const std::string& path, int& fd);
     void Process(std::uint64_t nowUs);
     void WritePending();
+    void Trace(const char* direction, const char* data, std::size_t size) const;
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
@@ -62,6 +73,9 @@ private:
     int m_iIn = -1;
     int m_iOut = -1;
     std::string m_szPending;  // bytes due to the controller that the line did not yet take
+    std::FILE* m_pTrace = nullptr;
+    std::string m_szLineWrites;
+    std::string m_szInterconnectWrites;
 };
 
 // Where the memory files of the units live (real path).

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -149,6 +150,15 @@ TEST_F(SimApplicationTest, RepliesAreLinesInTheControllersLineMode)
     ::close(fd);
 }
 
+TEST_F(SimApplicationTest, InjectedBytesReachTheController)
+{
+    CSimTestLine line;
+    m_cChain.InjectToController("0GT");
+    EXPECT_EQ(line.ReadFor(0.1), "0GT");
+    m_cChain.InjectToController("P1;");
+    EXPECT_EQ(line.ReadUntil(';', 1.0), "P1;");
+}
+
 TEST(SimPacingTest, RoundTripTakesTheLineTime)
 {
     CSandbox sandbox;
@@ -160,4 +170,21 @@ TEST(SimPacingTest, RoundTripTakesTheLineTime)
     EXPECT_EQ(line.Request("1GTP;"), "1GTP636100;");
     // 5 request bytes and 11 reply bytes, each over both links, 10 bits at 19200 baud.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(32 * 520));
+}
+
+// The system's processes under test run in forked children; the units serve them from the
+// parent's thread.
+TEST_F(SimApplicationTest, ServesAForkedChild)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CSimTestLine line;
+        line.Write("0STV3;");
+        ::_exit(line.Request("0GTV;") == "0GTV3;" ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(m_cChain.State(0).m_aiValves[1], 1);
 }

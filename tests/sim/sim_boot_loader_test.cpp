@@ -187,8 +187,10 @@ TEST(SimBootLoaderTest, SecondAttemptResetsThePassThroughUnitsFirst)
     chain.SetFaults(2, faults);
     EXPECT_FALSE(controller.EnterBootLoader(2, 0));
     chain.SetFaults(2, SSimFaults{});
+    chain.ClearWrites();
     // Without the chain reset the pass-through units would carry "RST" on to the boot loader.
     EXPECT_TRUE(controller.EnterBootLoader(2, 1));
+    EXPECT_EQ(chain.LineWrites(), "&1RST;1DWN;0DWN;\r");
     EXPECT_EQ(controller.Program(HexImage(100)), "");
     controller.ResetChain();
     controller.StartApplication(2);
@@ -250,6 +252,18 @@ TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
         line.ReadFor(0.2);  // the answers to the commands written after the failure
         EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased) << c.m_szFailedStep;
         EXPECT_EQ(line.Request("0QRY;", 0.3), c.m_fErased ? "" : "0QRY8537,0.8;") << c.m_szFailedStep;
+        const std::vector<std::string> log = chain.BootCommands(0);
+        ASSERT_FALSE(log.empty());
+        if (c.m_eFault == ESimBootFault::eEcho) {
+            // After the failed first check the commands still came, but no erase.
+            EXPECT_EQ(log, (std::vector<std::string>{"E", "RWFB15", "RWFC65", "RWFD56", "RRFB", "RRFC", "RRFD", "L"}));
+        }
+        if (c.m_eFault == ESimBootFault::eRecord) {
+            EXPECT_EQ(log.back(), "refused record 3");
+        }
+        if (c.m_eFault == ESimBootFault::eNoFinalT) {
+            EXPECT_EQ(log.back(), "loaded 10 records");
+        }
     }
 }
 
@@ -280,6 +294,10 @@ TEST(SimBootLoaderTest, RefusesBadRecords)
         if (i == 1) text += text;
         line.Write(text);
         EXPECT_EQ(line.ReadFor(0.2), expected[i]) << records[i];
+        // Records that follow a refused one are not taken as a load.
+        line.Write(":0100100055AA\r\n");
+        EXPECT_EQ(line.ReadFor(0.1), "");
+        EXPECT_EQ(chain.BootCommands(0).back(), "stray record");
     }
     // Without the flash timing registers nothing is erased or programmed.
     CSandbox sandbox;
@@ -308,4 +326,6 @@ TEST(SimBootLoaderTest, InterconnectSwitchesTheFirstUnitAndCountsBuzzes)
     EXPECT_EQ(CSimTestLine::Interconnect('1', 0.3), 0);
     EXPECT_EQ(chain.State(0).m_eMode, ESimMode::eBootLoader);
     EXPECT_EQ(chain.BuzzCount(), 2u);
+    EXPECT_EQ(chain.InterconnectWrites(), "12331");
+    EXPECT_EQ(chain.LineWrites(), "");
 }

@@ -73,10 +73,40 @@ void CSimulatedChain::ClearReceivedFrames(int position)
     WithUnit(position, [](CSimUnit& unit) { unit.ClearReceivedFrames(); });
 }
 
+std::vector<std::string> CSimulatedChain::BootCommands(int position) const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->Chain().Unit(position).BootCommands();
+}
+
 unsigned CSimulatedChain::BuzzCount() const
 {
     std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
     return m_pSimulator->Chain().BuzzCount();
+}
+
+std::string CSimulatedChain::LineWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->LineWrites();
+}
+
+std::string CSimulatedChain::InterconnectWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    return m_pSimulator->InterconnectWrites();
+}
+
+void CSimulatedChain::ClearWrites()
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    m_pSimulator->ClearWrites();
+}
+
+void CSimulatedChain::InjectToController(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    m_pSimulator->InjectToController(bytes);
 }
 
 void CSimulatedChain::WithUnit(int position, const std::function<void(CSimUnit&)>& action)

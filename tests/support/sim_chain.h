@@ -54,8 +54,18 @@ public:
     // Frames the unit took as its own (without ';'), oldest first.
     std::vector<std::string> ReceivedFrames(int position) const;
     void ClearReceivedFrames(int position);
+    // What the unit's boot loader took (CSimUnit::BootCommands).
+    std::vector<std::string> BootCommands(int position) const;
     // "3" writes seen on the interconnect.
     unsigned BuzzCount() const;
+    // Every byte the controller wrote on the line, and every character on the interconnect,
+    // since the start or the last ClearWrites (bounded to the last megabyte). A byte shows once
+    // the simulator has read it, which it does as soon as it arrives.
+    std::string LineWrites() const;
+    std::string InterconnectWrites() const;
+    void ClearWrites();
+    // Puts bytes on the line towards the controller as if a unit had sent them.
+    void InjectToController(const std::string& bytes);
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
     // Simulated time now, in microseconds since the fixture started.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,7 +27,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: sim8537 [--root DIR] [--units N] [--chamber CM3] [--high-pressure]\n"
                  "               [--serials S1,S2,...] [--sample CM3] [--reverse|--normal]\n"
-                 "               [--pace] [--noise] [--time-scale X]\n"
+                 "               [--pace] [--noise] [--time-scale X] [--trace]\n"
                  "  --root        sandbox root (default $QUORVEL_SANDBOX, else /tmp/quorvel-8537)\n"
                  "  --units       units on the chain, 1 to 6 (default 1)\n"
                  "  --chamber     nominal cell volume of every unit (default 10)\n"
@@ -35,6 +36,7 @@ void Usage()
                  "  --pace        every byte takes its 19200-baud line time\n"
                  "  --noise       conversion noise and temperature drift\n"
                  "  --time-scale  simulated seconds per real second (default 1)\n"
+                 "  --trace       every byte on the line, both ways, to standard output\n"
                  "Memory files persist in <root>/sim8537/.\n");
 }
 
@@ -57,12 +59,19 @@ int main(int argc, char** argv)
     int plumbing = -1;  // -1 the chamber's default, 0 normal, 1 reversed
     std::vector<std::string> serials;
     SSimOptions options;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
         long number = 0;
-        if (arg == "--root" && next) {
-            NPlatform::Host::SetRoot(next);
+        if (arg == "--root" && next && *next) {
+            std::string root = next;
+            if (root[0] != '/') {
+                char cwd[4096];
+                if (!::getcwd(cwd, sizeof cwd)) return 1;
+                root = std::string(cwd) + "/" + root;
+            }
+            NPlatform::Host::SetRoot(root);
             ++i;
         } else if (arg == "--units" && next && NSimText::ParseLong(next, number) && number >= 1 && number <= 6) {
             units = static_cast<int>(number);
@@ -85,6 +94,8 @@ int main(int argc, char** argv)
             options.m_fPacing = true;
         } else if (arg == "--noise") {
             options.m_fNoise = true;
+        } else if (arg == "--trace") {
+            trace = true;
         } else {
             Usage();
             return 2;
@@ -109,6 +120,7 @@ int main(int argc, char** argv)
                 NPlatform::Path("/dev/ttyAM1").c_str(), simulator.SlaveName().c_str(),
                 NPlatform::Path("/dev/interconnect_in").c_str(), NPlatform::Path("/dev/interconnect_out").c_str());
     std::fflush(stdout);
+    if (trace) simulator.SetTrace(stdout);
     simulator.Run(s_fStop);
     return 0;
 }
