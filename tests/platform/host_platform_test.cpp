@@ -1,0 +1,70 @@
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+#include "support/sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using HostPlatform = SandboxTest;
+
+TEST_F(HostPlatform, FixedPathsResolveUnderTheRootOnce)
+{
+    const std::string root = m_sandbox.Root();
+    EXPECT_EQ(root + "/dev/ttyAM1", NPlatform::Path("/dev/ttyAM1"));
+    EXPECT_EQ(root + "/var/opt/lib/8537", NPlatform::Path(NPlatform::Path("/var/opt/lib/8537")));
+    EXPECT_EQ("relative/name", NPlatform::Path("relative/name"));
+    // A path that only starts like the root is not taken for a resolved one.
+    EXPECT_EQ(root + root + "x", NPlatform::Path(root + "x"));
+
+    EXPECT_FALSE(NPlatform::DevicePresent("/dev/lcd"));
+    m_sandbox.WriteFile("/dev/lcd", "");
+    EXPECT_TRUE(NPlatform::DevicePresent("/dev/lcd"));
+}
+
+TEST_F(HostPlatform, StandInsRecordWhatTheyWereAskedAndFailOnRequest)
+{
+    const std::string mail = "To: a@b\n\nbody\twith tab\\";
+    EXPECT_EQ(0, NPlatform::RunCommand({"/usr/sbin/sendmail", "a@b"}, &mail));
+    NPlatform::Host::SetCommandStatus("lpr", 2);
+    NPlatform::Host::SetCommandOutput("lpr", "queued\n");
+    std::string out;
+    EXPECT_EQ(2, NPlatform::RunCommand({"/usr/bin/lpr", "-P", "Print", "/tmp/lpd/job 1"}, nullptr, &out));
+    EXPECT_EQ("queued\n", out);
+    NPlatform::Host::SetCommandStatus("lpr", 0);
+    EXPECT_EQ(0, NPlatform::RunCommand({"/usr/bin/lpr"}));
+    // Nothing but the stand-ins ever runs on the host.
+    EXPECT_EQ(-1, NPlatform::RunCommand({"/bin/true"}));
+    EXPECT_EQ(-1, NPlatform::RunCommand({}));
+
+    const auto records = NPlatform::Host::RecordedCommands();
+    ASSERT_EQ(4u, records.size());
+    EXPECT_TRUE(records[0].m_fHasInput);
+    EXPECT_EQ(mail, records[0].m_szInput);
+    EXPECT_EQ((std::vector<std::string>{"/usr/sbin/sendmail", "a@b"}), records[0].m_aszArgv);
+    EXPECT_FALSE(records[1].m_fHasInput);
+    EXPECT_EQ("/tmp/lpd/job 1", records[1].m_aszArgv.at(3));
+    EXPECT_EQ("/bin/true", records[3].m_aszArgv.at(0));
+
+    NPlatform::Host::ClearRecordedCommands();
+    EXPECT_TRUE(NPlatform::Host::RecordedCommands().empty());
+}
+
+TEST_F(HostPlatform, ClockSetInOneProcessIsSeenByTheOthers)
+{
+    const time_t before = NPlatform::WallTime();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(NPlatform::SetWallClock(before + 86400) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    const time_t after = NPlatform::WallTime();
+    EXPECT_GE(after - before, 86400 - 5);
+    EXPECT_LE(after - before, 86400 + 5);
+    // The machine's own clock did not move.
+    EXPECT_LE(std::labs(static_cast<long>(::time(nullptr) - before)), 5L);
+}
