@@ -81,7 +81,10 @@ TEST_F(Units, ShowInTheirUnitsWidthsAndPrecisions)
         {cePsig, ceIn, [] { return DVolume(1).GetValueString(true, 0); }, "  0.0610 in3"},
         {cePsig, ceIn, [] { return DGeometricVolume(16.387064).GetValueString(true, 0); },
          "  1.0000 in3"},
+        {cePsig, ceCm, [] { return DArea(6.4516).GetValueString(true, 0); }, "6.4516 cm2"},
         {cePsig, ceIn, [] { return DArea(6.4516).GetValueString(true, 0); }, "1.0000 in2"},
+        {cePsig, ceCm, [] { return DGeometricVolume(16.387064).GetValueString(true, 0); },
+         " 16.3871 cm3"},
         {cePsig, ceCm, [] { return DLength(2.54, nullptr).GetValueString(true, 0); },
          "2.5400 cm"},
         {cePsig, ceIn, [] { return DLength(2.54, nullptr).GetValueString(true, 0); },
@@ -258,6 +261,16 @@ TEST_F(Units, ClassWideLimitsAndFormatsAreSharedByEveryValueOfTheClass)
     EXPECT_DOUBLE_EQ(0.5, expansion.GetMinimum());
     cell.GetFormat().m_iPrecision = 3;
     EXPECT_EQ("   5.000 cm3", expansion.GetValueString(true, 0));
+}
+
+// With nothing set before, the first sample volume brings the small-cell limits.
+TEST_F(Units, SampleVolumesStartWithTheSmallCellLimits)
+{
+    const DGlobalVolume volume(1);
+    EXPECT_DOUBLE_EQ(0.0001, volume.GetMinimum());
+    EXPECT_DOUBLE_EQ(100, volume.GetMaximum());
+    EXPECT_DOUBLE_EQ(0, volume.m_tMinimum);
+    EXPECT_DOUBLE_EQ(0, volume.m_tMaximum);
 }
 
 TEST_F(Units, CopyTakesClassWideValuesAssignmentOwnFields)
