@@ -33,6 +33,14 @@ std::string PlainFileName(const std::string& name)
     return plain;
 }
 
+// The path is already resolved.
+void MakeRealDirectoryIfMissing(const std::string& real)
+{
+    struct stat st {};
+    if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    ::mkdir(real.c_str(), 0777);
+}
+
 void SortOldestFirst(std::vector<SDirectoryEntry>& entries)
 {
     std::stable_sort(entries.begin(), entries.end());
@@ -53,17 +61,16 @@ CDirectory::CDirectory(const std::string& path)
 {
     for (std::size_t slash = m_szPath.find('/', 1); slash != std::string::npos;
          slash = m_szPath.find('/', slash + 1)) {
-        MakeDirectoryIfMissing(m_szPath.substr(0, slash));
+        // The leading parts are resolved already; resolving them again would put the parents
+        // of the host build's root inside it.
+        MakeRealDirectoryIfMissing(m_szPath.substr(0, slash));
     }
-    MakeDirectoryIfMissing(m_szPath);
+    MakeRealDirectoryIfMissing(m_szPath);
 }
 
 void CDirectory::MakeDirectoryIfMissing(const std::string& path) const
 {
-    const std::string real = NPlatform::Path(path);
-    struct stat st {};
-    if (::stat(real.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    ::mkdir(real.c_str(), 0777);
+    MakeRealDirectoryIfMissing(NPlatform::Path(path));
 }
 
 std::string CDirectory::PathTo(const std::string& name) const

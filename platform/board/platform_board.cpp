@@ -67,10 +67,13 @@ void Exchange(int toChild, int fromChild, const std::string* input, std::string*
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == toChild) {
                 ssize_t w = ::write(toChild, input->data() + written, input->size() - written);
+                if (w < 0 && errno == EINTR) continue;
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if (w < 0 || written >= input->size()) CloseIfOpen(toChild);
             } else {
                 ssize_t r = ::read(fromChild, buffer, sizeof buffer);
+                // A signal must not cut the output short.
+                if (r < 0 && errno == EINTR) continue;
                 if (r > 0) output->append(buffer, static_cast<std::size_t>(r));
                 else CloseIfOpen(fromChild);
             }
@@ -93,6 +96,12 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
         CloseIfOpen(in[1]);
         return -1;
     }
+    // The child tells a failed exec through this pipe; a successful exec closes it.
+    int execError[2] = {-1, -1};
+    if (::pipe2(execError, O_CLOEXEC) != 0) {
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) CloseIfOpen(*fd);
+        return -1;
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -102,14 +111,29 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
         if (input) ::dup2(in[0], STDIN_FILENO);
         if (output) ::dup2(out[1], STDOUT_FILENO);
         ::execv(args[0], args.data());
+        const int error = errno;
+        [[maybe_unused]] ssize_t w = ::write(execError[1], &error, sizeof error);
         ::_exit(127);
     }
     CloseIfOpen(in[0]);
     CloseIfOpen(out[1]);
+    CloseIfOpen(execError[1]);
     if (pid < 0) {
         CloseIfOpen(in[1]);
         CloseIfOpen(out[0]);
+        CloseIfOpen(execError[0]);
         return -1;
+    }
+    int error = 0;
+    ssize_t r;
+    while ((r = ::read(execError[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    CloseIfOpen(execError[0]);
+    const bool fExecFailed = r > 0;
+    if (fExecFailed) {
+        // Not run: the child ends at once and reads nothing.
+        CloseIfOpen(in[1]);
+        CloseIfOpen(out[0]);
     }
     // A reader that stops early must not kill us with SIGPIPE.
     struct sigaction ignore{}, previous{};
@@ -122,7 +146,7 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
-    if (!WIFEXITED(status)) return -1;
+    if (fExecFailed || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 

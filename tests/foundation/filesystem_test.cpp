@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,28 @@ bool EntryExists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The directories under the root, as fixed paths.
+std::set<std::string>* g_pDirectories = nullptr;
+std::size_t g_uiRootLength = 0;
+
+int CollectDirectory(const char* path, const struct stat*, int type, struct FTW*)
+{
+    if (type == FTW_D && std::string(path).size() > g_uiRootLength) {
+        g_pDirectories->insert(std::string(path).substr(g_uiRootLength));
+    }
+    return 0;
+}
+
+std::set<std::string> DirectoriesUnder(const std::string& root)
+{
+    std::set<std::string> directories;
+    g_pDirectories = &directories;
+    g_uiRootLength = root.size();
+    ::nftw(root.c_str(), CollectDirectory, 16, FTW_PHYS);
+    g_pDirectories = nullptr;
+    return directories;
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -81,6 +105,32 @@ TEST_F(FileStoreTest, DirectoriesOfTheTreeAreCreatedWhereTheyBelong)
     }
     // A resolved path is taken as it is.
     EXPECT_EQ(usb.Path(), CDirectory(usb.Path()).Path());
+}
+
+TEST(FileStore, BuildingADirectoryCreatesItsPathAndNothingElse)
+{
+    const struct {
+        const char* m_szWhat;
+        void (*m_pBuild)();
+        std::set<std::string> m_aszDirectories;
+    } cases[] = {
+        {"html", [] { CHTMLDirectory("8537", "123"); }, {"/var", "/var/www", "/var/www/123"}},
+        {"data",
+         [] { CDataDirectory("8537", "123"); },
+         {"/var", "/var/opt", "/var/opt/lib", "/var/opt/lib/8537", "/var/opt/lib/8537/data",
+          "/var/opt/lib/8537/data/123"}},
+        {"calibration",
+         [] { CCalibrationDirectory("8537", 1); },
+         {"/var", "/var/opt", "/var/opt/lib", "/var/opt/lib/8537",
+          "/var/opt/lib/8537/calibration"}},
+        {"plain", [] { CDirectory("/mnt/usb"); }, {"/mnt", "/mnt/usb"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_szWhat);
+        const CSandbox sandbox;
+        c.m_pBuild();
+        EXPECT_EQ(c.m_aszDirectories, DirectoriesUnder(sandbox.Root()));
+    }
 }
 
 TEST_F(FileStoreTest, CalibrationFilePathsCarryTheExtension)

@@ -147,8 +147,10 @@ TEST(SemaphoreDeathTest, CreationFailureEndsTheProcess)
     EXPECT_EXIT(
         {
             g_fRefuseSemaphores = true;
-            CSemaphore lock;
-            lock.Obtain();
+            {
+                // Should it be made after all, it is removed before the child ends.
+                CSemaphore lock;
+            }
             ::_exit(0);
         },
         ::testing::ExitedWithCode(255), "");
