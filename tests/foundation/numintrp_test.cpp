@@ -145,6 +145,29 @@ TEST(NumInterpolateTest, AkimaPeakStaysWithinItsNeighbours)
     EXPECT_EQ(table.NextExtreme(0), 4);
 }
 
+// The ends are treated differently: the first chords are extrapolated to the left, the last
+// chord is repeated to the right. Tables whose chords keep rising show which end got which.
+TEST(NumInterpolateTest, AkimaEndsExtrapolateLeftAndRepeatRight)
+{
+    struct SCase {
+        std::vector<double> m_adX, m_adY, m_adTangent;
+    };
+    const SCase asCases[] = {
+        {{0, 1, 2, 3}, {0, 1, 3, 6}, {0.5, 1.5, 3, 3}},
+        {{0, 1, 2}, {0, 1, 3}, {0.5, 2, 2}},
+    };
+    for (const SCase& c : asCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.m_adY));
+        CNumInterpolate table = Table(c.m_adX, c.m_adY, CNumInterpolate::eAkima);
+        // The slope at a table point is the tangent there, from either side.
+        for (std::size_t i = 0; i < c.m_adX.size(); ++i)
+            EXPECT_NEAR(table.Slope(c.m_adX[i]), c.m_adTangent[i], 1e-12) << "x " << c.m_adX[i];
+    }
+    CNumInterpolate table = Table({0, 1, 2, 3}, {0, 1, 3, 6}, CNumInterpolate::eAkima);
+    EXPECT_DOUBLE_EQ(table.Interpolate(0.5), 0.375);
+    EXPECT_DOUBLE_EQ(table.Interpolate(2.5), 4.5);
+}
+
 TEST(NumInterpolateTest, AkimaFindsTheTurnOfASmoothCurve)
 {
     std::vector<double> adX, adY;
