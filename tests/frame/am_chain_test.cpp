@@ -153,8 +153,8 @@ TEST_F(AMChainTest, QueryNamesTheModelAndWantsThisUnitsCurrentApplication)
         {0, "0QRY8537,0.8;", false, false, "8537"},  // another version
         {0, "0QRY12;", false, false, "12"},
         {0, "0QRY8210,1.2;", false, false, "8210"},
+        {0, "", false, true, "8210"},  // the model text of the last answer stays
         {0, "0XYZ;", false, false, ""},
-        {0, "", false, true, ""},  // the model text of the last answer stays
         {0, "0123456789012345678901234567QRY8537;", false, false, ""},  // too far into the reply
     };
     for (const SCase& c : cases) {

@@ -96,6 +96,16 @@ TEST_F(MSC1211Test, ABadRecordAcknowledgeStopsTheDownloadAtOnce)
     EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage.substr(0, secondEnd));
 }
 
+TEST_F(MSC1211Test, TheEndOfTheTextMustBeAcknowledgedWithT)
+{
+    // Every record, the end record too, answered with '.': the load is not complete.
+    CScriptedBootLoader loader({.m_fNoFinalT = true});
+    Use(loader);
+    EXPECT_FALSE(m_msc.Program());
+    EXPECT_EQ(loader.RecordsLoaded(), 4);
+    EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage);
+}
+
 TEST_F(MSC1211Test, AMissingRecordAcknowledgeFailsAfterItsTimeOut)
 {
     CScriptedBootLoader loader({.m_iSilentRecord = 0});
