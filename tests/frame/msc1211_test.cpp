@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,11 @@ TEST_F(MSC1211Test, FlashModeWantsTheBannerVersion)
         pending.clear();
         return std::string("\r\nhello\r\n>");
     });
+    EXPECT_FALSE(m_msc.FlashMode());
+    // A banner left over from before is discarded, not taken as the answer.
+    m_line.SetResponder(nullptr);
+    m_line.Send("\r\nBoot Ver 1.2\r\n>");
+    std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(m_msc.FlashMode());
 }
 
