@@ -188,6 +188,18 @@ TEST_F(AMChainTest, TextAndCharacterGets)
     EXPECT_EQ(leds.m_eBusy, eLEDBlink);
 }
 
+TEST_F(AMChainTest, AShortCommandTakesTheTextAfterItsLetters)
+{
+    // The reply ends right after the letters: nothing may be read past it.
+    Answer("0GT;", "0GT;");
+    char value[4] = "xxx";
+    EXPECT_TRUE(m_chain.SendGet(0, "GT", value, 3));
+    EXPECT_STREQ(value, "");
+    Answer("0GT;", "0GTAB;");
+    EXPECT_TRUE(m_chain.SendGet(0, "GT", value, 3));
+    EXPECT_STREQ(value, "AB");
+}
+
 TEST_F(AMChainTest, ALongReplyIsCutWithinItsBuffer)
 {
     // 300 characters before the frame end: the read stops at its 256-byte buffer.
