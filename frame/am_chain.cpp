@@ -202,9 +202,10 @@ bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length
     while (end < count && end < sizeof reply - 1 && reply[end] != ccFrameEnd) ++end;
     reply[end] = '\0';
     const std::string_view text(reply);
-    const std::size_t at = text.find(std::string_view(command, std::min<std::size_t>(std::strlen(command), 3)));
+    const std::string_view letters(command, std::min<std::size_t>(std::strlen(command), 3));
+    const std::size_t at = text.find(letters);
     if (at == std::string_view::npos) return false;
-    const std::string_view value = text.substr(at + 3, length);
+    const std::string_view value = text.substr(at + letters.size(), length);
     const std::size_t copied = value.copy(out, length);
     out[copied] = '\0';
     return true;

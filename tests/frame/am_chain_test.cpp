@@ -153,8 +153,8 @@ TEST_F(AMChainTest, QueryNamesTheModelAndWantsThisUnitsCurrentApplication)
         {0, "0QRY8537,0.8;", false, false, "8537"},  // another version
         {0, "0QRY12;", false, false, "12"},
         {0, "0QRY8210,1.2;", false, false, "8210"},
+        {0, "", false, true, "8210"},  // the model text of the last answer stays
         {0, "0XYZ;", false, false, ""},
-        {0, "", false, true, ""},  // the model text of the last answer stays
         {0, "0123456789012345678901234567QRY8537;", false, false, ""},  // too far into the reply
     };
     for (const SCase& c : cases) {
@@ -186,6 +186,18 @@ TEST_F(AMChainTest, TextAndCharacterGets)
     EXPECT_TRUE(m_chain.GetLEDs(1, leds));
     EXPECT_EQ(leds.m_ePower, eLEDOn);
     EXPECT_EQ(leds.m_eBusy, eLEDBlink);
+}
+
+TEST_F(AMChainTest, AShortCommandTakesTheTextAfterItsLetters)
+{
+    // The reply ends right after the letters: nothing may be read past it.
+    Answer("0GT;", "0GT;");
+    char value[4] = "xxx";
+    EXPECT_TRUE(m_chain.SendGet(0, "GT", value, 3));
+    EXPECT_STREQ(value, "");
+    Answer("0GT;", "0GTAB;");
+    EXPECT_TRUE(m_chain.SendGet(0, "GT", value, 3));
+    EXPECT_STREQ(value, "AB");
 }
 
 TEST_F(AMChainTest, ALongReplyIsCutWithinItsBuffer)

@@ -174,6 +174,7 @@ TEST_F(ChainSimTest, ALateReplyIsTakenByTheNextGet)
     SSimFaults late;
     late.m_uiReplyDelayMs = 1300;
     m_sim.SetFaults(0, late);
+    EXPECT_TRUE(m_chain.Query(0)) << "a query waits longer than a get";
     long raw = 0;
     EXPECT_FALSE(m_chain.GetPressure(0, raw));
     m_sim.SetFaults(0, SSimFaults());

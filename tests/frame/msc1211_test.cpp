@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,21 @@ std::string EraseCommands()
         s += page;
     }
     return s + "M8000";
+}
+
+// The boot loader has no flow control: the controller waits after each page erase, after each
+// character, and longer before each record. Arrivals are seen by the peer's thread a little after
+// they were written, so single gaps jitter: the sums of the pauses are what must hold.
+void ExpectPacedDownload(const CScriptedLine& line, const std::string& sent, const std::string& image)
+{
+    const std::size_t firstPage = sent.find("CP0000");
+    const std::size_t lastPage = sent.find("M8000");
+    ASSERT_NE(lastPage, std::string::npos);
+    EXPECT_GE(line.ArrivalOf(lastPage) - line.ArrivalOf(firstPage), 248 * 11ms - 5ms);
+    const std::size_t start = sent.size() - image.size();
+    std::chrono::milliseconds expected{0};
+    for (std::size_t i = 1; i < image.size(); ++i) expected += image[i] == ':' ? 10ms : 1ms;
+    EXPECT_GE(line.ArrivalOf(sent.size() - 1) - line.ArrivalOf(start), expected - 5ms);
 }
 
 class MSC1211Test : public SandboxTest {
@@ -58,6 +74,11 @@ TEST_F(MSC1211Test, FlashModeWantsTheBannerVersion)
         pending.clear();
         return std::string("\r\nhello\r\n>");
     });
+    EXPECT_FALSE(m_msc.FlashMode());
+    // A banner left over from before is discarded, not taken as the answer.
+    m_line.SetResponder(nullptr);
+    m_line.Send("\r\nBoot Ver 1.2\r\n>");
+    std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(m_msc.FlashMode());
 }
 
@@ -94,6 +115,16 @@ TEST_F(MSC1211Test, ABadRecordAcknowledgeStopsTheDownloadAtOnce)
     // The text stops after the second record; the rest is never sent.
     const std::size_t secondEnd = m_szImage.find("\r\n", m_szImage.find("\r\n") + 2) + 2;
     EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage.substr(0, secondEnd));
+}
+
+TEST_F(MSC1211Test, TheEndOfTheTextMustBeAcknowledgedWithT)
+{
+    // Every record, the end record too, answered with '.': the load is not complete.
+    CScriptedBootLoader loader({.m_fNoFinalT = true});
+    Use(loader);
+    EXPECT_FALSE(m_msc.Program());
+    EXPECT_EQ(loader.RecordsLoaded(), 4);
+    EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage);
 }
 
 TEST_F(MSC1211Test, AMissingRecordAcknowledgeFailsAfterItsTimeOut)
@@ -179,6 +210,7 @@ TEST_F(ChainModeTest, ProgramOfTheFirstUnitSwitchesBackWithoutResettingTheChain)
     EXPECT_TRUE(m_chain.Program(0));
     EXPECT_TRUE(loader.LoadComplete());
     EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage);
+    ExpectPacedDownload(m_line, m_line.Received(), m_szImage);
     EXPECT_TRUE(m_lines.WaitFor("2"));
     EXPECT_EQ(m_lines.Received(), "2");
 }
@@ -197,7 +229,9 @@ TEST_F(ChainModeTest, AppModeAndDownChain)
 {
     m_chain.AppMode(0);
     EXPECT_EQ(m_lines.Received(), "2");
+    const auto start = Clock::now();
     m_chain.AppMode(4);
+    EXPECT_GE(Clock::now() - start, 150ms) << "the unit's start is awaited";
     m_chain.DWNChain(3);
     m_chain.DWNChain(0);
     ASSERT_TRUE(m_line.WaitFor("0DWN;"));
