@@ -81,59 +81,6 @@ TEST_F(SetupOptionsTest, DefaultsResetTheCommonRecordAndKeepThePointers)
     EXPECT_EQ(SUnitSelections::Instance().SampleSizeUnit(), &Common().m_tSampleSizeUnit);
 }
 
-// Every per-unit value, vectors whole.
-void ExpectSameUnitValues(const SSetupOptions& a, const SSetupOptions& b)
-{
-    const SAnalysisParametersSetup& x = a.m_sAnalysisParameters;
-    const SAnalysisParametersSetup& y = b.m_sAnalysisParameters;
-    EXPECT_EQ(x.m_tAnalysisMethod.m_tValue, y.m_tAnalysisMethod.m_tValue);
-    EXPECT_EQ(x.m_dResinDensity.m_tValue, y.m_dResinDensity.m_tValue);
-    EXPECT_EQ(x.m_tComputeVolume.m_tValue, y.m_tComputeVolume.m_tValue);
-    EXPECT_EQ(x.m_tShapeType.m_tValue, y.m_tShapeType.m_tValue);
-    EXPECT_EQ(x.m_tMeasureCellBy.m_tValue, y.m_tMeasureCellBy.m_tValue);
-    EXPECT_EQ(x.m_iPurgeCount.m_tValue, y.m_iPurgeCount.m_tValue);
-    EXPECT_EQ(x.m_dPurgeFillPressure.m_tValue, y.m_dPurgeFillPressure.m_tValue);
-    EXPECT_EQ(x.m_iCycleCount.m_tValue, y.m_iCycleCount.m_tValue);
-    EXPECT_EQ(x.m_dCycleFillPressure.m_tValue, y.m_dCycleFillPressure.m_tValue);
-    EXPECT_EQ(x.m_tP1P2EndBy.m_tValue, y.m_tP1P2EndBy.m_tValue);
-    EXPECT_EQ(x.m_dEquilibrationRate.m_tValue, y.m_dEquilibrationRate.m_tValue);
-    EXPECT_EQ(x.m_iIntervalTime.m_tValue, y.m_iIntervalTime.m_tValue);
-    EXPECT_EQ(x.m_tUseRunPrecision.m_tValue, y.m_tUseRunPrecision.m_tValue);
-    EXPECT_EQ(x.m_dRunPrecisionTolerance.m_tValue, y.m_dRunPrecisionTolerance.m_tValue);
-    EXPECT_EQ(x.m_fIsBrintok, y.m_fIsBrintok);
-
-    const SReportOptionsSetup& r = a.m_sReportOptions;
-    const SReportOptionsSetup& s = b.m_sReportOptions;
-    EXPECT_EQ(r.m_tDisplayMode.m_tValue, s.m_tDisplayMode.m_tValue);
-    EXPECT_EQ(r.m_tRequestSampleID.m_tValue, s.m_tRequestSampleID.m_tValue);
-    EXPECT_EQ(r.m_tRequestDescription.m_tValue, s.m_tRequestDescription.m_tValue);
-    EXPECT_EQ(r.m_tPrintReport.m_tValue, s.m_tPrintReport.m_tValue);
-    EXPECT_EQ(r.m_tTransmitReport.m_tValue, s.m_tTransmitReport.m_tValue);
-    EXPECT_EQ(r.m_tEMailReport.m_tValue, s.m_tEMailReport.m_tValue);
-    EXPECT_EQ(r.m_tTransmissionFormat.m_tValue, s.m_tTransmissionFormat.m_tValue);
-    EXPECT_EQ(r.m_tRequestInsert.m_tValue, s.m_tRequestInsert.m_tValue);
-    EXPECT_EQ(r.m_tRequestCupMass.m_tValue, s.m_tRequestCupMass.m_tValue);
-
-    const SCalibrationDataSetup& c = a.m_sCalibrationData;
-    const SCalibrationDataSetup& d = b.m_sCalibrationData;
-    EXPECT_EQ(c.GetNominalCellVolume(), d.GetNominalCellVolume());
-    EXPECT_EQ(c.m_iChamberInsert, d.m_iChamberInsert);
-    EXPECT_EQ(c.m_fReversedPlumbing, d.m_fReversedPlumbing);
-    const auto expectSame = [](const auto& u, const auto& v, const char* name) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(u.GetCount(), v.GetCount());
-        for (unsigned i = 0; i < u.GetCount(); ++i) EXPECT_EQ(u[i].m_tValue, v[i].m_tValue) << i;
-    };
-    expectSame(c.m_aCellVolumes, d.m_aCellVolumes, "cell");
-    expectSame(c.m_aExpansionVolumes, d.m_aExpansionVolumes, "expansion");
-    expectSame(c.m_aStandardVolumes, d.m_aStandardVolumes, "standard");
-    expectSame(c.m_aCellVolumesBeforeEmptyRun, d.m_aCellVolumesBeforeEmptyRun, "cell 2");
-    expectSame(c.m_aExpansionVolumesBeforeEmptyRun, d.m_aExpansionVolumesBeforeEmptyRun, "exp 2");
-    expectSame(c.m_aCellVolumesBeforeStandardRun, d.m_aCellVolumesBeforeStandardRun, "cell 3");
-    expectSame(c.m_aExpansionVolumesBeforeStandardRun, d.m_aExpansionVolumesBeforeStandardRun,
-               "exp 3");
-}
-
 TEST_F(SetupOptionsTest, ABackupAssignedBackRestoresTheUnitsOwnValuesButNoCommonOne)
 {
     SSetupOptions& settings = Settings();
