@@ -172,6 +172,18 @@ TEST_F(SetupFilesTest, EveryFieldSurvivesASaveAndALoad)
     EXPECT_NE(unit.find("\n0.0123\n"), std::string::npos);
 }
 
+TEST_F(SetupFilesTest, AnAddressIsWrittenWithoutWhatWouldBreakItsLine)
+{
+    std::strcpy(Common().m_szEMailAddress, "a\"b@c\nd\x7f.e\tf");
+    Settings().Save("8537", cszSerial);
+    const std::string common = m_sandbox.ReadFile(CommonPath());
+    EXPECT_NE(common.find("\n\"ab@cd.ef\"\n608\n"), std::string::npos) << common;
+    Settings().Load("8537", cszSerial);
+    EXPECT_STREQ(Common().m_szEMailAddress, "ab@cd.ef");
+    EXPECT_EQ(Common().m_tBaudRate, eBaud9600);
+    EXPECT_EQ(ErrorCount(), 0);
+}
+
 TEST_F(SetupFilesTest, HeadingsOfAnyLanguageAndAMissingFinalNewlineLoadTheSame)
 {
     g_fIsBrintok = true;
