@@ -271,8 +271,8 @@ protected:
                                                     std::vector<unsigned char> address)
     {
         CCommTCPBase::SInstrumentIPAddr datagram{};
-        std::strncpy(datagram.m_acModel, model, 4);
-        std::strncpy(datagram.m_acSerial, serial, 4);
+        std::memcpy(datagram.m_acModel, model, strnlen(model, 4));
+        std::memcpy(datagram.m_acSerial, serial, strnlen(serial, 4));
         for (int i = 0; i < 4; ++i) datagram.m_aucAddress[i] = address[i];
         return datagram;
     }
