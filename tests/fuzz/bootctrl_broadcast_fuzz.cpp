@@ -1,8 +1,8 @@
 // The PC's discovery datagram as the boot control answers it: the first 12 bytes are the
 // datagram, the rest the instrument's identity file. Whatever it names, the instrument only
 // ever writes an address fit for it, and writes nothing for a datagram meant for another unless
-// it names this instrument's address. (A datagram for this instrument with an address it can
-// take costs the answer's 2 s wait.)
+// it names this instrument's address. The answer's 2 s wait passes in virtual time, and only a
+// datagram for this instrument with an address it can take is waited for.
 #include "fuzz_line.h"
 
 #include "frame/bootctrl.h"
@@ -34,6 +34,7 @@ std::string WrittenAddress(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    static NPlatform::Host::CVirtualTime time;
     static const bool ready = [] {
         NPlatform::Host::SetCommandOutput(
             "ifconfig", "eth0      Link encap:Ethernet\n"
@@ -53,7 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool forUs = AcceptBroadcast(datagram);
     const bool conflict = IsIPConflict(datagram);
+    NPlatform::Host::ClearRecordedPauses();
     const bool changed = CBootControl::HandleBroadcast(datagram);
+    std::string address;
+    for (int i = 0; i < 4; ++i)
+        address += (i > 0 ? "." : "") + std::to_string(datagram.m_aucAddress[i]);
+    const bool waited = !NPlatform::Host::RecordedPauses().empty();
+    if (waited != (forUs && CBootControl::IsAssignableAddress(address)))
+        FuzzFault("a wait for a datagram not to be taken, or none for one");
     const std::string written = sandbox.ReadFile(cszInterfaces);
     if (written == cszConfiguration) {
         if (changed) FuzzFault("a change reported, nothing written");
