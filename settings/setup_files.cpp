@@ -313,7 +313,8 @@ enum class EFileRead {
     eUnknown,
 };
 
-// The whole file (up to the size limit) and what it is, or false when there is none.
+// A file as the loader finds it: whether it is there, whether it could be read, its identity and
+// its text (up to the size limit).
 struct SFileContent {
     bool m_fExists = false;
     bool m_fReadable = false;
