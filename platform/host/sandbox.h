@@ -39,4 +39,8 @@ void ResetMonotonic();
 // Stops the monotonic clock, so that only AdvanceMonotonic moves it (no waits may run meanwhile).
 void FreezeMonotonic(bool frozen);
 
+// The loopback port that the last OpenServerSocket of this type and board port got, in any
+// process of the sandbox; -1 when none was opened.
+int ServerPort(int type, int boardPort);
+
 }  // namespace NPlatform::Host
