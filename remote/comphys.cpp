@@ -1,6 +1,6 @@
 #include "remote/comphys.h"
 
-#include "frame/bootcontrol.h"
+#include "frame/bootctrl.h"
 #include "platform/platform.h"
 #include "remote/comtcpm.h"
 

@@ -24,9 +24,19 @@ void CSimDisplayDecoder::Clear()
 
 void CSimDisplayDecoder::Feed(const char* data, std::size_t size)
 {
-    m_sCounts.m_ulBytes += size;
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (m_eState == eMark) {
+            m_ucLastMark = c;
+            m_eState = eText;
+            continue;
+        }
+        if (m_eState == eEscape && c == 0) {
+            m_eState = eMark;
+            m_sCounts.m_ulBytes -= 1;
+            continue;
+        }
+        ++m_sCounts.m_ulBytes;
         switch (m_eState) {
         case eText:
             if (c == 27) {
@@ -76,6 +86,8 @@ void CSimDisplayDecoder::Feed(const char* data, std::size_t size)
                 m_sPicture.m_iCursorColumn = c - 1;
             }
             break;
+        case eMark:
+            break;
         }
     }
 }
@@ -95,6 +107,12 @@ std::size_t CSimDisplay::Pump()
         total += static_cast<std::size_t>(n);
     }
     return total;
+}
+
+bool CSimDisplay::WriteMark(unsigned char n)
+{
+    const char mark[] = {27, 0, static_cast<char>(n)};
+    return m_cPty.WriteToSlave(mark, sizeof mark);
 }
 
 namespace {

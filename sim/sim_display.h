@@ -5,6 +5,8 @@
 //
 //   ESC 'W' initialise, ESC 'l' clear, ESC 'm' row column (binary, from 1) place the cursor,
 //   ESC 'c' cursor off, ESC 'C' cursor on; any other byte is a character at the cursor.
+//   The simulator's own ESC NUL n (never sent by the controller) is a mark that the display
+//   has read everything written before it; it is not counted.
 
 #include "sim/sim_pty.h"
 
@@ -45,9 +47,10 @@ public:
     void Feed(const char* data, std::size_t size);
     const SSimPicture& Picture() const { return m_sPicture; }
     const SSimDisplayCounts& Counts() const { return m_sCounts; }
+    unsigned char LastMark() const { return m_ucLastMark; }
 
 private:
-    enum EState { eText, eEscape, eRow, eColumn };
+    enum EState { eText, eEscape, eRow, eColumn, eMark };
 
     void Clear();
 
@@ -55,6 +58,7 @@ private:
     SSimDisplayCounts m_sCounts;
     EState m_eState = eText;
     int m_iPendingRow = 0;
+    unsigned char m_ucLastMark = 0;
 };
 
 class CSimDisplay {
@@ -66,6 +70,8 @@ public:
     std::size_t Pump();
     // The master, for a caller that waits for it to become readable.
     int Master() const { return m_cPty.Master(); }
+    // Writes the mark n behind everything written so far; Pump until LastMark() is n.
+    bool WriteMark(unsigned char n);
     const CSimDisplayDecoder& Decoder() const { return m_cDecoder; }
     const SSimPicture& Picture() const { return m_cDecoder.Picture(); }
     const SSimDisplayCounts& Counts() const { return m_cDecoder.Counts(); }

@@ -104,3 +104,12 @@ bool CSimPty::Open(const std::string& fixedPath)
     m_szLink = link;
     return true;
 }
+
+bool CSimPty::WriteToSlave(const char* data, std::size_t size) const
+{
+    if (m_iSlaveHold < 0) return false;
+    ssize_t n;
+    while ((n = ::write(m_iSlaveHold, data, size)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(size);
+}

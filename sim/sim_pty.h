@@ -3,6 +3,7 @@
 // the simulated front panel's devices are. It refuses a root that would put the link into the
 // machine's own /dev, and removes the link it made when destroyed.
 
+#include <cstddef>
 #include <string>
 
 class CSimPty {
@@ -19,6 +20,8 @@ public:
     int Master() const { return m_iMaster; }
     const std::string& SlaveName() const { return m_szSlave; }
     const std::string& LinkPath() const { return m_szLink; }
+    // Writes as the controller would, through the slave; false when not all went in.
+    bool WriteToSlave(const char* data, std::size_t size) const;
 
 private:
     bool Open(const std::string& fixedPath);
