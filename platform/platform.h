@@ -32,6 +32,12 @@ std::uint64_t MonotonicUs();
 int RunCommand(const std::vector<std::string>& argv, const std::string* input = nullptr,
                std::string* output = nullptr);
 
+// Fixed pauses. Every wait of a set length goes through these, never straight to the system, so
+// that the host build can run them in virtual time. SleepUs gives the processor up; BusyWaitUs
+// holds it (pauses of a few milliseconds that must not be stretched by the scheduler).
+void SleepUs(std::uint64_t us);
+void BusyWaitUs(std::uint64_t us);
+
 // Opens a socket of the type (SOCK_STREAM or SOCK_DGRAM) bound to the board's port; a stream
 // socket gets SO_REUSEADDR and is left for the caller to listen on. The board binds any local
 // address. The host binds 127.0.0.1 on a free port instead and records it in the sandbox
