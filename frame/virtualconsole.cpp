@@ -36,14 +36,19 @@ CVirtualConsole::CVirtualConsole(int screenPipe, STaskUIScreenData* screen, CScr
 
 bool CVirtualConsole::WaitReadable(int ms)
 {
-    pollfd pfd{m_fPipeEnded ? -1 : m_iScreenPipe, POLLIN, 0};
     const std::uint32_t start = NPlatform::MonotonicMs();
     int left = ms;
     for (;;) {
+        pollfd pfd{m_fPipeEnded ? -1 : m_iScreenPipe, POLLIN, 0};
         const int n = ::poll(&pfd, 1, left);
-        if (n > 0) return (pfd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-        if (n == 0 || errno != EINTR) return false;
-        // A signal cuts no slice short.
+        if (n > 0 && (pfd.revents & POLLIN)) return true;
+        if (n > 0) {
+            // Every writer is gone and nothing is left: from now on the waits only keep time.
+            m_fPipeEnded = true;
+        } else if (n == 0 || errno != EINTR) {
+            return false;
+        }
+        // Neither a signal nor the pipe's end cuts a slice short.
         const std::uint32_t spent = NPlatform::MonotonicMs() - start;
         if (spent >= static_cast<std::uint32_t>(ms)) return false;
         left = ms - static_cast<int>(spent);
@@ -65,8 +70,6 @@ EKeyCode CVirtualConsole::GetKey(int ms)
     if (readable) {
         while ((n = ::read(m_iScreenPipe, &code, 1)) < 0 && errno == EINTR) {
         }
-        // Every writer is gone: from now on the waits only keep time.
-        if (n == 0) m_fPipeEnded = true;
     }
     if (n != 1) {
         m_fArrived = false;

@@ -8,6 +8,7 @@
 #include "frame/screen_mirror.h"
 #include "frame/screen_pipe.h"
 #include "frame/virtualconsole.h"
+#include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "remote/scrsysarm.h"
 #include "support/sandbox.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -341,11 +343,12 @@ TEST_F(VirtualConsoleTest, BeepSoundsTheBuzzerCountTimesHalfASecondApart)
 {
     CSimulatedChain chain({SimUnitConfig()});
     ASSERT_TRUE(chain.IsRunning()) << chain.Error();
+    NPlatform::Host::CVirtualTime time;
     m_pConsole->Beep(0);
     m_pConsole->Beep(-1);
-    const std::uint32_t start = NPlatform::MonotonicMs();
+    EXPECT_TRUE(NPlatform::Host::RecordedPauses().empty());
     m_pConsole->Beep(3);
-    EXPECT_GE(NPlatform::MonotonicMs() - start, 1000u);
+    EXPECT_EQ(NPlatform::Host::RecordedPauseLengths(), (std::vector<std::uint64_t>{500000, 500000}));
     EXPECT_TRUE(WaitForBuzzes(chain, 3)) << chain.BuzzCount();
     m_pConsole->Beep(1);
     EXPECT_TRUE(WaitForBuzzes(chain, 4)) << chain.BuzzCount();
