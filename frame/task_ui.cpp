@@ -148,6 +148,10 @@ bool CInputStream::CheckFDActivity(fd_set* ready, int pipe, bool remote)
     };
     for (ssize_t i = 0; i < n; ++i) {
         const unsigned char c = bytes[i];
+        if (c == '\t') {
+            m_fTabSeen = true;
+            continue;
+        }
         if (m_fTabSeen) {
             m_fTabSeen = false;
             if (c >= '1' && c <= '9') {
@@ -160,9 +164,6 @@ bool CInputStream::CheckFDActivity(fd_set* ready, int pipe, bool remote)
                 }
                 continue;
             }
-        } else if (c == '\t') {
-            m_fTabSeen = true;
-            continue;
         }
         if (c >= cucFirstReserved && c <= cucLastReserved) continue;
         kept[count++] = c;
