@@ -259,16 +259,26 @@ TEST_F(TaskUITest, SlotThatNeverReadsStopsNeitherTheDisplayNorTheOthers)
     EXPECT_EQ(m_cSlots.Drain(0), "n");
 }
 
-TEST_F(TaskUITest, KeypadCharacterReachesTheShownSlotInOnePass)
+TEST_F(TaskUITest, KeypadCharacterAndTerminalByteReachTheShownSlotInOnePass)
 {
     Register({0});
     ASSERT_TRUE(m_pPanel->Type("7"));
-    std::string got;
-    for (int i = 0; i < 500 && got.empty(); ++i) {
-        m_pUI->RunPass(10);
-        got = m_cSlots.Drain(0);
-    }
-    EXPECT_EQ(got, "7");
+    ASSERT_TRUE(m_pPanel->WaitKeysPending(1));
+    m_pUI->RunPass(0);
+    EXPECT_EQ(m_cSlots.Drain(0), "7");
+    TypeOnePass("8");
+    EXPECT_EQ(m_cSlots.Drain(0), "8");
+}
+
+TEST_F(TaskUITest, IdlePassesWriteNothingToTheDisplay)
+{
+    Register({0});
+    for (int i = 0; i < 20; ++i) m_pUI->RunPass(0);
+    ASSERT_TRUE(m_pPanel->Sync());
+    const unsigned long before = m_pPanel->Counts().m_ulBytes;
+    for (int i = 0; i < 30; ++i) m_pUI->RunPass(0);
+    ASSERT_TRUE(m_pPanel->Sync());
+    EXPECT_EQ(m_pPanel->Counts().m_ulBytes, before);
 }
 
 TEST(TaskUIInput, EndedInputIsNoLongerWatchedAndTheWaitLastsItsTime)

@@ -46,6 +46,8 @@ public:
 
     bool Press(char key) { return m_cKeypad.Press(key); }
     bool Type(const std::string& keys) { return m_cKeypad.Type(keys); }
+    // Waits until exactly n typed keys wait unread (so that one read takes them all).
+    bool WaitKeysPending(int n, int timeoutMs = 5000) const;
 
 private:
     void Run();
