@@ -219,6 +219,10 @@ CTaskUI::CTaskUI(const STaskUIData* slots, int count, int stdinFd)
       m_cSerial(OpenSerialPort(), m_cDisplay, true)
 {
     for (int i = 0; i < count; ++i) {
+        // This process is the pipe's one writer, and no writer of it may ever block.
+        const int pipe = slots[i].m_iScreenPipeWrite;
+        const int flags = ::fcntl(pipe, F_GETFL);
+        if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(pipe, F_SETFL, flags | O_NONBLOCK);
         m_apScriptChannels.push_back(std::make_unique<CScrCommTransportMass>(
             &m_cDataLink, static_cast<unsigned short>(i + 4), slots[i].m_pShared->m_cScriptSystem,
             static_cast<char>(CScrSystemArm::cucRoute), slots[i].m_iScreenPipeWrite));

@@ -163,6 +163,23 @@ TEST_F(PhysicalKeyPadTest, KeysThroughTheDeviceWithTheMarkBetween)
     EXPECT_TRUE(m_pKeyPad->IsWatched());
 }
 
+TEST_F(PhysicalKeyPadTest, EndedDeviceIsNoLongerWatched)
+{
+    Register(0);
+    ASSERT_TRUE(m_pKeyPad->IsWatched());
+    m_pPanel.reset();
+    for (int pass = 0; pass < 100 && m_pKeyPad->IsWatched(); ++pass) {
+        fd_set read;
+        FD_ZERO(&read);
+        m_pKeyPad->InitFDSet(&read);
+        timeval timeout{0, 10000};
+        if (::select(m_pKeyPad->MaxFD(-1) + 1, &read, nullptr, nullptr, &timeout) > 0)
+            m_pKeyPad->ProcessChars(&read, false);
+    }
+    EXPECT_FALSE(m_pKeyPad->IsWatched());
+    EXPECT_EQ(m_pKeyPad->MaxFD(-1), -1);
+}
+
 TEST_F(PhysicalKeyPadTest, RemoteModeReadsAndDropsEveryKeyAndKeepsTheMode)
 {
     Register(0);

@@ -167,6 +167,10 @@ TEST_F(TaskUITest, TerminalBytesWaitUnreadWhileThePortTestRuns)
     ASSERT_TRUE(m_cTerminal.Type("q"));
     ASSERT_TRUE(m_cTerminal.WaitPending(1));
     for (int i = 0; i < 3; ++i) m_pUI->RunPass(0);
+    // Left out of the wait: an unread byte does not end every wait at once.
+    const auto start = std::chrono::steady_clock::now();
+    m_pUI->RunPass(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
     EXPECT_EQ(m_cTerminal.Pending(), 1);
     EXPECT_EQ(m_cSlots.Drain(0), "");
     g_fCOMPortFree = 1;
