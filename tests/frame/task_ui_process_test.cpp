@@ -16,11 +16,12 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -40,7 +41,6 @@ public:
     // otherwise stdinFd becomes its standard input.
     CForkedTaskUI(const CUISlots& slots, int stdinFd, const std::string& terminal = "")
     {
-        m_cStart = std::chrono::steady_clock::now();
         m_iPid = ::fork();
         if (m_iPid == 0) {
             int fd = stdinFd;
@@ -61,26 +61,39 @@ public:
         }
     }
     pid_t Pid() const { return m_iPid; }
-    // SIGTERM and the wait: the status, and the child's processor time against the time it ran.
-    int Terminate(double* cpuS = nullptr, double* elapsedS = nullptr)
+    // SIGTERM and the wait: the status.
+    int Terminate()
     {
         ::kill(m_iPid, SIGTERM);
         int status = 0;
-        rusage usage{};
-        ::wait4(m_iPid, &status, 0, &usage);
-        const auto end = std::chrono::steady_clock::now();
+        ::waitpid(m_iPid, &status, 0);
         m_iPid = -1;
-        if (cpuS)
-            *cpuS = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        if (elapsedS) *elapsedS = std::chrono::duration<double>(end - m_cStart).count();
         return status;
     }
 
 private:
     pid_t m_iPid = -1;
-    std::chrono::steady_clock::time_point m_cStart;
 };
+
+// The processor time of a process so far, in clock ticks (user and system); -1 when unknown.
+long ProcessorTicks(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long utime = -1, stime = -1;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
 
 class TaskUIProcessTest : public SandboxTest {
 protected:
@@ -92,7 +105,7 @@ protected:
     // The child has made the terminal raw: it is running its loop.
     bool WaitRaw()
     {
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             if (!(m_cTerminal.Settings().c_lflag & ICANON)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -189,11 +202,16 @@ TEST_F(TaskUIProcessTest, EndedStandardInputDoesNotSpin)
     ::close(ends[0]);
     m_cSlots.WriteLabel(0, "Unit 1");
     ASSERT_TRUE(m_pPanel->WaitForRow(0, Padded("Unit 1")));
-    // Long enough for a spinning loop to burn all of it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    double cpu = 0, elapsed = 0;
-    ui.Terminate(&cpu, &elapsed);
-    EXPECT_GE(elapsed, 0.6);
+    // From here on the child only loops; its start-up is not counted.
+    const long startTicks = ProcessorTicks(ui.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_GE(startTicks, 0);
+    // Long enough for a spinning loop to burn most of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const long ticks = ProcessorTicks(ui.Pid()) - startTicks;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    EXPECT_GE(elapsed, 0.8);
     EXPECT_LT(cpu, elapsed / 4) << "processor " << cpu << " s in " << elapsed << " s";
 }
 

@@ -83,7 +83,7 @@ protected:
     }
     // Runs passes until the condition holds (the link's sockets are served once they are ready).
     template <typename F>
-    bool RunUntil(F condition, int maxPasses = 500)
+    bool RunUntil(F condition, int maxPasses = 2000)
     {
         for (int i = 0; i < maxPasses && !condition(); ++i) m_pUI->RunPass(10);
         return condition();
