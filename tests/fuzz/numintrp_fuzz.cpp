@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table.GetX().GetCount() != table.GetY().GetCount()) FuzzFault("x and y counts differ");
     const unsigned n = table.GetCount();
     if (n > cuiNumVectorStreamLimit) FuzzFault("more points than the limit");
-    // Every point, the middle of every interval and beyond both ends, forwards and back.
+    // Every point, the middle of every interval and beyond both ends, forwards and back; the
+    // next turning point (a walk over the table) from a few places.
     double sum = 0.0;
     for (int pass = 0; pass < 2; ++pass) {
         for (unsigned k = 0; k < n; ++k) {
@@ -31,11 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const double x = table.GetX()[i];
             const double next = i + 1 < n ? table.GetX()[i + 1] : x + 1.0;
             for (const double at : {x, (x + next) / 2.0, x - 1.0, next + 1.0}) {
-                sum += table.Interpolate(at) + table.Slope(at) + table.NextExtreme(at);
+                sum += table.Interpolate(at) + table.Slope(at);
             }
         }
     }
     sum += table.Interpolate(0.0) + table.Slope(0.0) + table.NextExtreme(0.0);
+    for (const unsigned i : {0u, n / 2, n - 1}) {
+        if (i < n) sum += table.NextExtreme(table.GetX()[i]) + table.NextExtreme(table.GetX()[i] - 1.0);
+    }
     FuzzUse(static_cast<double>(sum));
     return 0;
 }
