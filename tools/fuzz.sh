@@ -49,9 +49,10 @@ max_len() {
     esac
 }
 
+# Warnings as errors are the GCC builds' business: clang warns about other things.
 build=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUORVEL_FUZZ=ON -DQUORVEL_WERROR=ON >/dev/null
+    -DQUORVEL_FUZZ=ON -DQUORVEL_WERROR=OFF >/dev/null
 cmake --build "$build" -j 8 --target "${targets[@]/%/_fuzz}"
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1

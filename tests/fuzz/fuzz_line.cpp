@@ -1,6 +1,5 @@
 #include "fuzz_line.h"
 
-#include "platform/host/sandbox.h"
 #include "platform/platform.h"
 
 #include <chrono>
@@ -133,31 +132,6 @@ void CFuzzLine::Answer()
         m_fOnRequest = false;
         m_changed.notify_all();
     }
-}
-
-CQuickWaits::CQuickWaits()
-{
-    NPlatform::Host::ResetMonotonic();
-    NPlatform::Host::FreezeMonotonic(true);
-    m_thread = std::thread([this] {
-        for (;;) {
-            m_fArmed.wait(false);
-            if (m_fStop.load()) return;
-            while (m_fArmed.load() && !m_fStop.load()) {
-                NPlatform::Host::AdvanceMonotonic(1000000);
-                std::this_thread::yield();
-            }
-        }
-    });
-}
-
-CQuickWaits::~CQuickWaits()
-{
-    m_fStop.store(true);
-    m_fArmed.store(true);
-    m_fArmed.notify_one();
-    m_thread.join();
-    NPlatform::Host::ResetMonotonic();
 }
 
 namespace {

@@ -5,9 +5,9 @@
 // read still waiting, so that no read waits out its time-out.
 
 #include "frame/io_serial.h"
+#include "platform/host/sandbox.h"
 #include "support/sandbox.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,28 +56,19 @@ private:
     std::thread m_thread;
 };
 
-// The pauses of the boot-loader dialogue pass at once: the monotonic clock is frozen, and while
-// a dialogue runs a thread moves it on a second at a time, so that a busy wait ends at once.
+// The pauses of the boot-loader dialogue pass at once: the monotonic clock stays frozen, so each
+// busy wait moves it on instead of spinning; the record of pauses is emptied after each run.
 class CQuickWaits {
 public:
-    CQuickWaits();
-    ~CQuickWaits();
-    CQuickWaits(const CQuickWaits&) = delete;
-    CQuickWaits& operator=(const CQuickWaits&) = delete;
-
     template <class F>
     void Run(F&& body)
     {
-        m_fArmed.store(true);
-        m_fArmed.notify_one();
         body();
-        m_fArmed.store(false);
+        NPlatform::Host::ClearRecordedPauses();
     }
 
 private:
-    std::atomic<bool> m_fArmed{false};
-    std::atomic<bool> m_fStop{false};
-    std::thread m_thread;
+    NPlatform::Host::CVirtualTime m_time;
 };
 
 // A fault the target itself detects (a result past its buffer, a broken promise of a reader).
