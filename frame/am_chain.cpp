@@ -142,10 +142,11 @@ private:
     const char* m_pEnd;
 };
 
+// ';' ends a frame, '&' resets the chain, a line end cuts the unit's line input short. Every
+// other character, blanks included, is part of the serial number the unit keeps.
 bool IsSerialCharacter(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
-           c == '-';
+    return c != ';' && c != '&' && c != '\r' && c != '\n' && c != '\0';
 }
 
 long Now()
@@ -336,8 +337,7 @@ bool CAMChain::GetCalibrationData(int unit, SCalibrationData& c)
     return ok;
 }
 
-// A serial number may hold characters that end or split a frame: only those that cannot are
-// sent.
+// A serial number may hold characters that end or split a frame: those are not sent.
 void CAMChain::SetSerialNumber(int unit, const char* serial)
 {
     CCommandText text("SSN");

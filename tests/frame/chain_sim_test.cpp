@@ -2,7 +2,7 @@
 #include "frame/am_chain.h"
 
 #include "data/am_app.h"
-#include "frame/am_ipc_interface.h"
+#include "frame/am_ipc.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
 #include "support/sandbox.h"

@@ -1,0 +1,118 @@
+#include "support/chain_process.h"
+
+#include "data/am_app.h"
+#include "frame/am_chain.h"
+#include "frame/am_ipc_service.h"
+#include "frame/io_serial.h"
+#include "frame/msc1211.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+CSharedMapping::CSharedMapping(std::size_t size)
+    : m_pAddress(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)), m_uiSize(size)
+{
+    if (m_pAddress == MAP_FAILED) std::abort();
+}
+
+CSharedMapping::~CSharedMapping()
+{
+    ::munmap(m_pAddress, m_uiSize);
+}
+
+CModulePipe::CModulePipe()
+{
+    if (::pipe(m_aiFD) != 0) std::abort();
+}
+
+CModulePipe::~CModulePipe()
+{
+    ::close(m_aiFD[0]);
+    ::close(m_aiFD[1]);
+}
+
+int CModulePipe::Pending() const
+{
+    int count = 0;
+    ::ioctl(m_aiFD[0], FIONREAD, &count);
+    return count;
+}
+
+CChildProcess::CChildProcess(const std::function<void()>& body) : m_iPid(::fork())
+{
+    if (m_iPid == 0) {
+        body();
+        ::_exit(0);
+    }
+}
+
+CChildProcess::~CChildProcess()
+{
+    Stop();
+}
+
+double CChildProcess::Stop()
+{
+    if (m_iPid <= 0) return 0.0;
+    ::kill(m_iPid, SIGKILL);
+    int status = 0;
+    rusage usage{};
+    ::wait4(m_iPid, &status, 0, &usage);
+    m_iPid = -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double CChildProcess::CPUSeconds() const
+{
+    if (m_iPid <= 0) return 0.0;
+    const std::string path = "/proc/" + std::to_string(m_iPid) + "/stat";
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return 0.0;
+    char text[1024] = {};
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // The fields after the command name in parentheses; utime and stime are the 12th and 13th.
+    const std::string stat(text, length);
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
+                    &system) != 2) {
+        return 0.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double limitS)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitS);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+CServedUnits::CServedUnits(CSharedRecords<SAMStatus>& blocks, const std::vector<const CModulePipe*>& pipes)
+    : m_cChild([&blocks, pipes] {
+          CMSC1211 msc(CIOSerial::GetDevice(1), g_ab8537AMApp, cuiAMAppLength);
+          CAMChain chain(msc, static_cast<int>(pipes.size()));
+          CAMIPCService service(chain);
+          for (std::size_t i = 0; i < pipes.size(); ++i) {
+              if (!service.AddUnit(static_cast<int>(i), pipes[i]->Read(), blocks[static_cast<int>(i)])) break;
+          }
+          service.Run();
+      })
+{
+}
