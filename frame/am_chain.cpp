@@ -194,6 +194,9 @@ void CAMChain::SendCommand(int unit, const char* command)
 bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length)
 {
     out[0] = '\0';
+    // A late reply to an earlier request must not be read as this one's: once behind, every
+    // later get would read the reply of the one before it.
+    m_msc.GetIO().IFlush();
     SendCommand(unit, command);
     char reply[cuiReplyBuffer];
     const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, ccFrameEnd);
@@ -215,6 +218,7 @@ bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length
 bool CAMChain::Query(int unit)
 {
     m_fNoReply = false;
+    m_msc.GetIO().IFlush();
     SendCommand(unit, "QRY");
     char reply[cuiQueryBuffer];
     const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, cflQueryTimeoutS, ccFrameEnd);
