@@ -2,14 +2,9 @@
 // polls the unit missed, and the unit link stops calling its readings current.
 #include "frame/am_ipc_interface.h"
 
-#include "data/am_app.h"
-#include "frame/am_chain.h"
 #include "frame/am_control.h"
-#include "frame/io_serial.h"
-#include "frame/msc1211.h"
 #include "support/chain_process.h"
 #include "support/sandbox.h"
-#include "support/sim_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -50,17 +45,15 @@ struct SSnapshot {
 
 class AMIPCFaultsTest : public SandboxTest {
 protected:
-    CSimulatedChain m_sim{{SimUnitConfig(10, "1234")}};
-    bool m_fOpen = CIOSerial::ReopenDevice(1);
-    CMSC1211 m_msc{CIOSerial::GetDevice(1), g_ab8537AMApp, cuiAMAppLength};
-    CAMChain m_chain{m_msc, 1};
+    SChainLine m_line{{SimUnitConfig(10, "1234")}};
+    CSimulatedChain& m_sim = m_line.m_sim;
+    CAMChain& m_chain = m_line.m_chain;
     CSharedRecords<SAMStatus> m_blocks{1};
     CModulePipe m_pipe;
 
     void SetUp() override
     {
-        ASSERT_TRUE(m_sim.IsRunning()) << m_sim.Error();
-        ASSERT_TRUE(m_fOpen);
+        ASSERT_TRUE(m_line.IsReady()) << m_sim.Error();
     }
 };
 

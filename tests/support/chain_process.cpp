@@ -6,7 +6,9 @@
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -115,4 +117,40 @@ CServedUnits::CServedUnits(CSharedRecords<SAMStatus>& blocks, const std::vector<
           service.Run();
       })
 {
+}
+
+const std::vector<std::string>& CFrameLog::Update()
+{
+    const std::vector<std::string> frames = m_rSim.TakeReceivedFrames(m_iPosition);
+    m_aszFrames.insert(m_aszFrames.end(), frames.begin(), frames.end());
+    return m_aszFrames;
+}
+
+void CFrameLog::Clear()
+{
+    Update();
+    m_aszFrames.clear();
+}
+
+int CFrameLog::Count(const std::string& frame)
+{
+    Update();
+    return static_cast<int>(std::count(m_aszFrames.begin(), m_aszFrames.end(), frame));
+}
+
+bool CFrameLog::WaitFor(const std::string& frame, int count, double limitS)
+{
+    return WaitUntil([&] { return Count(frame) >= count; }, limitS);
+}
+
+std::vector<std::string> CFrameLog::Commands()
+{
+    static const char* const cPollGets[] = {"GSN", "GCF", "GTS", "GTV", "GTL", "GTP", "GTT"};
+    std::vector<std::string> commands;
+    for (const std::string& frame : Update()) {
+        const bool poll = frame.size() == 4 && std::any_of(std::begin(cPollGets), std::end(cPollGets),
+                                                           [&](const char* get) { return frame.substr(1) == get; });
+        if (!poll) commands.push_back(frame);
+    }
+    return commands;
 }

@@ -8,7 +8,12 @@
 //   CChildProcess server([&] { ... serve blocks[0] from pipe.Read() ... });
 //   CAMControl unit(0, pipe.Write(), blocks[0]);
 
+#include "data/am_app.h"
+#include "frame/am_chain.h"
 #include "frame/am_ipc.h"
+#include "frame/io_serial.h"
+#include "frame/msc1211.h"
+#include "support/sim_chain.h"
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +22,21 @@
 #include <sys/types.h>
 #include <type_traits>
 #include <vector>
+
+// Simulated units on the chain's line, the line opened, and the chain protocol over it. Build
+// inside the test's sandbox.
+struct SChainLine {
+    explicit SChainLine(const std::vector<SSimUnitConfig>& units, const SSimOptions& options = {})
+        : m_sim(units, options), m_fOpen(CIOSerial::ReopenDevice(1))
+    {
+    }
+    bool IsReady() const { return m_sim.IsRunning() && m_fOpen; }
+
+    CSimulatedChain m_sim;
+    bool m_fOpen;
+    CMSC1211 m_msc{CIOSerial::GetDevice(1), g_ab8537AMApp, cuiAMAppLength};
+    CAMChain m_chain{m_msc, 0};
+};
 
 class CSharedMapping {
 public:
@@ -91,6 +111,25 @@ private:
 // Polls the condition every millisecond until it holds or the real-time limit passes (a limit
 // far beyond what any machine needs: it only stops a broken test).
 bool WaitUntil(const std::function<bool()>& condition, double limitS = 60.0);
+
+// The frames one unit took, gathered as they come (the simulator keeps only its last thousand).
+class CFrameLog {
+public:
+    CFrameLog(CSimulatedChain& sim, int position) : m_rSim(sim), m_iPosition(position) {}
+    // Takes in what came since the last look.
+    const std::vector<std::string>& Update();
+    void Clear();
+    // Waits until count frames equal to this one have come since the last clear.
+    bool WaitFor(const std::string& frame, int count = 1, double limitS = 60.0);
+    int Count(const std::string& frame);
+    // The frames but the seven gets of a status poll ("0GSN" ... "0GTT" of any position).
+    std::vector<std::string> Commands();
+
+private:
+    CSimulatedChain& m_rSim;
+    int m_iPosition;
+    std::vector<std::string> m_aszFrames;
+};
 
 // The chain process's service of the first units of a simulated chain, in a forked child:
 // one server per position (the pipes' read ends), then the service loop for ever.
