@@ -154,3 +154,29 @@ std::vector<std::string> CFrameLog::Commands()
     }
     return commands;
 }
+
+int PayloadSize(std::int32_t code)
+{
+    static const int cSizes[] = {5, 4, 4, 1, 8, 4, 4, 40, 0, 1, 12, 4, 4, 4, 84};
+    if (code < Command::ciFirst || code > Command::ciLast) return -1;
+    return cSizes[code - Command::ciFirst];
+}
+
+std::vector<SPipeMessage> TakeMessages(int readEnd)
+{
+    int pending = 0;
+    ::ioctl(readEnd, FIONREAD, &pending);
+    std::string bytes(static_cast<std::size_t>(pending), '\0');
+    if (pending > 0 && ::read(readEnd, bytes.data(), bytes.size()) != pending) return {};
+    std::vector<SPipeMessage> messages;
+    std::size_t at = 0;
+    while (at + 4 <= bytes.size()) {
+        std::int32_t code = 0;
+        std::memcpy(&code, bytes.data() + at, 4);
+        const int size = PayloadSize(code);
+        if (size < 0 || at + 4 + static_cast<std::size_t>(size) > bytes.size()) break;
+        messages.push_back({code, bytes.substr(at + 4, static_cast<std::size_t>(size))});
+        at += 4 + static_cast<std::size_t>(size);
+    }
+    return messages;
+}

@@ -15,13 +15,32 @@
 #include "frame/msc1211.h"
 #include "support/sim_chain.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <string>
 #include <sys/types.h>
 #include <type_traits>
 #include <vector>
+
+// A module-pipe message as the unit link wrote it.
+struct SPipeMessage {
+    std::int32_t m_iCode;
+    std::string m_szPayload;
+};
+// The payload size of a command code; -1 for a code that is none.
+int PayloadSize(std::int32_t code);
+// Takes every message waiting in the pipe (a code that is none ends the list).
+std::vector<SPipeMessage> TakeMessages(int readEnd);
+template <class T>
+T PayloadAs(const SPipeMessage& message)
+{
+    T value{};
+    std::memcpy(&value, message.m_szPayload.data(), std::min(sizeof value, message.m_szPayload.size()));
+    return value;
+}
 
 // Simulated units on the chain's line, the line opened, and the chain protocol over it. Build
 // inside the test's sandbox.
