@@ -74,26 +74,17 @@ double CChildProcess::Stop()
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The scheduler's count of the time the child ran, in nanoseconds.
 double CChildProcess::CPUSeconds() const
 {
     if (m_iPid <= 0) return 0.0;
-    const std::string path = "/proc/" + std::to_string(m_iPid) + "/stat";
+    const std::string path = "/proc/" + std::to_string(m_iPid) + "/schedstat";
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (!file) return 0.0;
-    char text[1024] = {};
-    const std::size_t length = std::fread(text, 1, sizeof text - 1, file);
+    unsigned long long ns = 0;
+    const int read = std::fscanf(file, "%llu", &ns);
     std::fclose(file);
-    // The fields after the command name in parentheses; utime and stime are the 12th and 13th.
-    const std::string stat(text, length);
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    unsigned long user = 0;
-    unsigned long system = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                    &system) != 2) {
-        return 0.0;
-    }
-    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return read == 1 ? static_cast<double>(ns) / 1e9 : 0.0;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, double limitS)

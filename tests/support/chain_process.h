@@ -120,7 +120,7 @@ public:
     pid_t Pid() const { return m_iPid; }
     // Ends and reaps the child now; its CPU time (user + system, seconds) until then.
     double Stop();
-    // CPU time used so far (from /proc), seconds.
+    // CPU time used so far, seconds.
     double CPUSeconds() const;
 
 private:
