@@ -2,6 +2,7 @@
 // the chain requests they become and the unit status block.
 #include "frame/am_ipc_interface.h"
 
+#include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "support/chain_process.h"
 #include "support/sandbox.h"
@@ -131,6 +132,7 @@ struct SCommandCase {
     std::int32_t m_iCode;
     std::string m_szPayload;
     std::vector<std::string> m_aszFrames;  // before the poll; none at all for an unknown code
+    std::uint64_t m_ullPauseUs;            // slept after the request (0: none)
 };
 
 template <class T>
@@ -163,32 +165,42 @@ TEST_F(AMIPCInterfaceTest, EveryCommandBecomesItsRequestFollowedByAPoll)
         calibration.m_alExpansionVolumeTime[i] = 20 + i;
     }
     const SCommandCase cases[] = {
-        {'0', std::string("ABCD\0", 5), {"0SSNABCD"}},
-        {'0', std::string("ABC\0\0", 5), {}},   // three characters: dropped
-        {'0', "ABCDE", {}},                      // no NUL within the five: a text of 5
-        {'1', Bytes(std::int32_t{35}), {"0SCF35,5"}},  // the special bits last polled
-        {'2', Bytes(std::int32_t{'3'}), {"0SCF35,3"}},  // the chamber volume last polled
-        {'3', "9", {"0STV9"}},
-        {'4', Bytes(SValveOp{eValveVent, eValveOpen}), {"0STVD"}},
-        {'4', Bytes(SValveOp{static_cast<EValve>(5), eValveClosed}), {"0STVD"}},
-        {'4', Bytes(SValveOp{static_cast<EValve>(-1), eValveClosed}), {"0STVD"}},
-        {'4', Bytes(SValveOp{eValveFill, eValveClosed}), {"0STVC"}},
-        {'5', Bytes(eLEDBlink), {"0STL2,0"}},
-        {'6', Bytes(eLEDOn), {"0STL2,1"}},
-        {'7', Bytes(purge), {"0DOP4,1,100,0"}},
-        {'8', "", {"0CAN"}},
-        {'9', std::string(1, '\1'), {"0AVG1"}},
-        {':', Bytes(SVolumeCalibration{1, 3.5f, 4.25f}), {"0CVL1,3.5,4.25,T,T"}},
-        {';', Bytes(std::int32_t{640000}), {"0CPR640000,T"}},
-        {'<', Bytes(2.5e-6f), {"0CPS2.5e-06,T"}},
-        {'=', Bytes(std::int32_t{1427000}), {"0CTP1427000,T"}},
+        {'0', std::string("ABCD\0", 5), {"0SSNABCD"}, 100000},
+        {'0', std::string("ABC\0\0", 5), {}, 0},   // three characters: dropped
+        {'0', "ABCDE", {}, 0},                      // no NUL within the five: a text of 5
+        {'1', Bytes(std::int32_t{35}), {"0SCF35,5"}, 100000},  // the special bits last polled
+        {'2', Bytes(std::int32_t{'3'}), {"0SCF35,3"}, 100000},  // the chamber volume last polled
+        {'3', "9", {"0STV9"}, 10000},
+        {'4', Bytes(SValveOp{eValveVent, eValveOpen}), {"0STVD"}, 10000},
+        {'4', Bytes(SValveOp{static_cast<EValve>(5), eValveClosed}), {"0STVD"}, 10000},
+        {'4', Bytes(SValveOp{static_cast<EValve>(-1), eValveClosed}), {"0STVD"}, 10000},
+        {'4', Bytes(SValveOp{eValveFill, eValveClosed}), {"0STVC"}, 10000},
+        {'5', Bytes(eLEDBlink), {"0STL2,0"}, 10000},
+        {'6', Bytes(eLEDOn), {"0STL2,1"}, 10000},
+        {'7', Bytes(purge), {"0DOP4,1,100,0"}, 10000},
+        {'8', "", {"0CAN"}, 10000},
+        {'9', std::string(1, '\1'), {"0AVG1"}, 10000},
+        {':', Bytes(SVolumeCalibration{1, 3.5f, 4.25f}), {"0CVL1,3.5,4.25,T,T"}, 100000},
+        {';', Bytes(std::int32_t{640000}), {"0CPR640000,T"}, 0},
+        {'<', Bytes(2.5e-6f), {"0CPS2.5e-06,T"}, 0},
+        {'=', Bytes(std::int32_t{1427000}), {"0CTP1427000,T"}, 0},
         {'>', Bytes(calibration),
-         {"0SCD635900,1,2.56e-06,2,1427100,3,10,5.5,10,20,5,5.5,11,21,3.33333,5.5,12,22"}},
+         {"0SCD635900,1,2.56e-06,2,1427100,3,10,5.5,10,20,5,5.5,11,21,3.33333,5.5,12,22"}, 0},
     };
+    // The pauses in virtual time: each is recorded, and none holds the processor.
+    NPlatform::Host::CVirtualTime virtualTime;
     for (const SCommandCase& c : cases) {
         SCOPED_TRACE(std::string(1, static_cast<char>(c.m_iCode)) + " " + std::to_string(c.m_szPayload.size()));
         Send(c.m_iCode, c.m_szPayload.data(), c.m_szPayload.size());
+        NPlatform::Host::ClearRecordedPauses();
         Serve(server);
+        using NPlatform::Host::SPause;
+        const std::vector<SPause> pauses = NPlatform::Host::RecordedPauses();
+        if (c.m_ullPauseUs == 0) {
+            EXPECT_TRUE(pauses.empty());
+        } else {
+            EXPECT_EQ(pauses, (std::vector<SPause>{{NPlatform::Host::EPause::eSleep, c.m_ullPauseUs}}));
+        }
         std::vector<std::string> expected = c.m_aszFrames;
         expected.insert(expected.end(), cPoll.begin(), cPoll.end());
         EXPECT_EQ(Frames(), expected);
