@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <regex>
 #include <sys/sem.h>
@@ -245,6 +246,39 @@ TEST_F(ChainProcessTest, AUnitLostBeforeItsServiceEndsTheServedUnits)
     EXPECT_EQ(Block(2).m_iState, eAMUnknown) << "never asked again";
     EXPECT_FALSE(IsOpen(2));
     for (int i = 3; i < ciSlots; ++i) EXPECT_EQ(Block(i).m_iState, eAMAbsent);
+}
+
+}  // namespace
+
+namespace {
+
+// In a child of its own process group, so that a signal to "pid 0" could reach nothing else.
+TEST(ChainProcessSignals, OnlyAProcessIsSignalledNeverAGroup)
+{
+    CModulePipe result;
+    CChildProcess child([&] {
+        ::setpgid(0, 0);
+        static volatile std::sig_atomic_t s_iSignals = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { s_iSignals = s_iSignals + 1; };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGUSR1, &action, nullptr);
+        ::sigaction(SIGUSR2, &action, nullptr);
+        SChainDiscovery found;
+        found.m_iUnits = 1;
+        SignalUIProcess(found, 0);
+        SignalMainProcess(found, 0);
+        const char none = static_cast<char>('0' + s_iSignals);
+        SignalUIProcess(found, ::getpid());
+        SignalMainProcess(found, ::getpid());
+        const char own = static_cast<char>('0' + s_iSignals);
+        const char answer[2] = {none, own};
+        [[maybe_unused]] const ssize_t written = ::write(result.Write(), answer, 2);
+    });
+    char answer[2] = {};
+    ASSERT_EQ(::read(result.Read(), answer, 2), 2);
+    EXPECT_EQ(answer[0], '0') << "nothing for pid 0";
+    EXPECT_EQ(answer[1], '2') << "both for the process's own pid";
 }
 
 }  // namespace
