@@ -1,5 +1,6 @@
 #include "frame/network_interface.h"
 
+#include "frame/descriptor_write.h"
 #include "platform/platform.h"
 
 #include <arpa/inet.h>
@@ -39,18 +40,6 @@ bool DeriveAddress(const char* address, const char* lastPart, std::string& deriv
     return derived.size() < CNetworkInterface::s_iFieldSize;
 }
 
-bool WriteAll(int fd, const std::string& content)
-{
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A configuration file is replaced whole: the new text goes to a file beside it, unique to the
 // process, and is renamed over the old one only when written, closed and on disk. The old file
 // stays in place until then, so neither a failed write nor a reader ever sees it cut short.
@@ -75,7 +64,7 @@ public:
         struct stat old;
         bool ok = true;
         if (::stat(m_szPath.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
+        ok = ok && WriteDescriptor(fd, content.data(), content.size()) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         if (!ok) Discard();
         return ok;

@@ -32,4 +32,9 @@ std::uint64_t MonotonicUs();
 int RunCommand(const std::vector<std::string>& argv, const std::string* input = nullptr,
                std::string* output = nullptr);
 
+// Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
+// without waiting and without becoming its controlling terminal, asks, closes. False when a
+// step fails.
+bool ReadModemLines(const std::string& fixedPath, int& bits);
+
 }  // namespace NPlatform
