@@ -38,4 +38,9 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input = 
 void SleepUs(std::uint64_t us);
 void BusyWaitUs(std::uint64_t us);
 
+// Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
+// without waiting and without becoming its controlling terminal, asks, closes. False when a
+// step fails.
+bool ReadModemLines(const std::string& fixedPath, int& bits);
+
 }  // namespace NPlatform
