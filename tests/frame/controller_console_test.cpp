@@ -4,16 +4,20 @@
 #include "frame/controller_console.h"
 
 #include "platform/host/sandbox.h"
+#include "platform/platform.h"
 #include "support/sandbox.h"
 #include "support/scripted_console.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using NPlatform::Host::RecordedPauseLengths;
+using NPlatform::Host::RecordedPrintJobs;
 
 namespace {
 
@@ -29,8 +33,25 @@ std::string Pad(const std::string& text)
     return line;
 }
 
+// Entries of a sandbox directory, "." and ".." left out.
+int EntryCount(const std::string& fixedPath)
+{
+    int count = 0;
+    DIR* dir = ::opendir(NPlatform::Path(fixedPath).c_str());
+    if (dir == nullptr) return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        count += name != "." && name != "..";
+    }
+    ::closedir(dir);
+    return count;
+}
+
 class ConsoleTest : public ::testing::Test {
 protected:
+    ConsoleTest() { NPlatform::Host::ClearRecordedPrintJobs(); }
+
+    CSandbox m_sandbox;
     NPlatform::Host::CVirtualTime m_time;
     CScriptedConsole m_screen;
     CControllerConsole m_console{&m_screen};
@@ -107,6 +128,8 @@ struct SReplaceCase {
     unsigned m_uiPosition;
     const char* m_szStored;
 };
+
+void PrintTo(const SReplaceCase& c, std::ostream* os) { *os << c.m_szName; }
 
 class ReplaceTest : public ConsoleTest, public ::testing::WithParamInterface<SReplaceCase> {};
 
@@ -190,6 +213,8 @@ struct SConfirmStartCase {
     const char* m_aszLines[3];
 };
 
+void PrintTo(const SConfirmStartCase& c, std::ostream* os) { *os << c.m_szName; }
+
 class ConfirmStartTest : public ConsoleTest,
                          public ::testing::WithParamInterface<SConfirmStartCase> {};
 
@@ -212,8 +237,8 @@ TEST_P(ConfirmStartTest, ShowsThePromptAndBeepsAtADigit)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConfirmStartTest,
     ::testing::Values(
-        SConfirmStartCase{"WithoutContext", "", {"Analysis", "[ENTER] to start.", "[ESCAPE] to cancel."}},
-        SConfirmStartCase{"WithContext", "Sample 12", {"Analysis", "Sample 12", "[ENTER] to start."}}),
+        SConfirmStartCase{"WithoutContext", "", {"Anls", "[ENTER] to start.", "[ESCAPE] to cancel."}},
+        SConfirmStartCase{"WithContext", "Sample 12", {"Anls", "Sample 12", "[ENTER] to start."}}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(ConsoleTest, ConfirmStartOperationReturnsEnterAndEscape)
@@ -230,7 +255,7 @@ TEST_F(ConsoleTest, ConfirmCancelIsFalseAtOnceForAnotherKey)
     m_screen.Type("{ESC}{ENTER}");
     EXPECT_FALSE(m_console.ConfirmCancelOperation(NNamedValues::eOperationAnalysis));
     EXPECT_TRUE(RecordedPauseLengths().empty());
-    EXPECT_EQ(m_screen.Line(0), Pad("Analysis"));
+    EXPECT_EQ(m_screen.Line(0), Pad("Anls"));
     EXPECT_EQ(m_screen.Line(1), Pad("[ENTER] to cancel"));
     EXPECT_EQ(m_screen.Line(2), Pad("automatic operation."));
     // The other key is used up.
@@ -250,7 +275,7 @@ TEST_F(ConsoleTest, ConfirmCancelWithEnterShowsTheCancelForTwoSeconds)
     std::vector<std::uint64_t> expected = Repeated(100000, 3);
     expected.push_back(2000000);
     EXPECT_EQ(RecordedPauseLengths(), expected);
-    EXPECT_EQ(m_screen.Line(0), Pad("Analysis"));
+    EXPECT_EQ(m_screen.Line(0), Pad("Anls"));
     EXPECT_EQ(m_screen.Line(1), Pad("Automatic operation"));
     EXPECT_EQ(m_screen.Line(2), Pad("has been canceled"));
 }
@@ -323,6 +348,57 @@ TEST_F(ConsoleTest, TheValveLineGoesOnLineZero)
 
     m_console.SetValveLine(eValveClosed, eValveClosed, eValveClosed, eValveClosed);
     EXPECT_EQ(m_screen.Line(0), Pad("       X-X-X"));
+}
+
+TEST_F(ConsoleTest, PrintScreenSendsTheLabelAndTheThreeStoredLines)
+{
+    m_screen.SetUnitString("1234", 100);
+    m_console.SetLines("zero", "one", "two", false);
+    m_console.WriteLine(CControllerConsole::eLine2, "a line longer than twenty", false);
+    m_screen.Type("{PRTSC}{ENTER}");
+
+    EXPECT_EQ(m_console.GetKey(), eKeyNone);
+    const auto jobs = RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].m_szQueue, "Serial_Transmission");
+    EXPECT_EQ(jobs[0].m_szContent, "\"Unit  SN1234  100cm3\"\r\n"
+                                   "\"zero                \"\r\n"
+                                   "\"one                 \"\r\n"
+                                   "\"a line longer than twenty\"\r\n");
+    EXPECT_EQ(EntryCount("/tmp/lpd"), 0);
+    // The key after it is served as usual.
+    EXPECT_EQ(m_console.GetKey(), eKeyEnter);
+}
+
+TEST_F(ConsoleTest, TheVersionKeySendsOneRecord)
+{
+    m_screen.Type("{VERSION}");
+    EXPECT_EQ(m_console.GetKey(), eKeyNone);
+    const auto jobs = RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].m_szQueue, "Serial_Transmission");
+    EXPECT_EQ(jobs[0].m_szContent, "\"QuorvelII 8537 V2.01\"\r\n");
+}
+
+TEST_F(ConsoleTest, AFullQueueDropsThePrintAndLeavesNoFile)
+{
+    // 85 entries with "." and "..": full.
+    for (int i = 0; i < 83; ++i) m_sandbox.WriteFile("/var/spool/lpd/serial/cf" + std::to_string(i), "");
+    m_screen.Type("{PRTSC}{VERSION}");
+    EXPECT_EQ(m_console.GetKey(), eKeyNone);
+    EXPECT_EQ(m_console.GetKey(), eKeyNone);
+    EXPECT_TRUE(RecordedPrintJobs().empty());
+    EXPECT_EQ(EntryCount("/tmp/lpd"), 0);
+}
+
+TEST_F(ConsoleTest, PrintScreenDoesNotEndSetMessageAndWait)
+{
+    m_screen.Type("{PRTSC}", 400);
+    m_console.SetMessageAndWait(CMessage("first", "second"));
+    EXPECT_EQ(RecordedPauseLengths(), Repeated(200000, 25));
+    const auto jobs = RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(jobs[0].m_szContent.find("\"first               \"\r\n"), std::string::npos);
 }
 
 }  // namespace

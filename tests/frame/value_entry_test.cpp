@@ -5,6 +5,7 @@
 
 #include "foundation/units.h"
 #include "platform/host/sandbox.h"
+#include "support/sandbox.h"
 #include "support/scripted_console.h"
 #include "support/unit_choices.h"
 
@@ -34,6 +35,9 @@ constexpr const char* cszOutOfRange = "USR_ERR:Out of range";
 
 class EntryTest : public ::testing::Test {
 protected:
+    EntryTest() { NPlatform::Host::ClearRecordedPrintJobs(); }
+
+    CSandbox m_sandbox;
     NPlatform::Host::CVirtualTime m_time;
     CUnitChoices m_units;
     CScriptedConsole m_screen;
@@ -92,6 +96,8 @@ struct SNumberCase {
     int m_iCursor;
     int m_iBuzzes;
 };
+
+void PrintTo(const SNumberCase& c, std::ostream* os) { *os << c.m_szName; }
 
 class NumberEntryTest : public EntryTest, public ::testing::WithParamInterface<SNumberCase> {};
 
@@ -214,6 +220,8 @@ struct SIntCase {
     int m_iBuzzes;
 };
 
+void PrintTo(const SIntCase& c, std::ostream* os) { *os << c.m_szName; }
+
 class IntEntryTest : public EntryTest, public ::testing::WithParamInterface<SIntCase> {};
 
 TEST_P(IntEntryTest, Cycles)
@@ -248,6 +256,8 @@ struct STextCase {
     const char* m_szStored;
     int m_iBuzzes;
 };
+
+void PrintTo(const STextCase& c, std::ostream* os) { *os << c.m_szName; }
 
 class TextEntryTest : public EntryTest, public ::testing::WithParamInterface<STextCase> {};
 
@@ -353,6 +363,8 @@ struct SDateTimeCase {
     bool m_fCursorAtOne;
 };
 
+void PrintTo(const SDateTimeCase& c, std::ostream* os) { *os << c.m_szName; }
+
 class DateTimeEntryTest : public EntryTest,
                           public ::testing::WithParamInterface<SDateTimeCase> {};
 
@@ -446,6 +458,21 @@ TEST_F(EntryTest, GetValueReadsTheNumberBeforeTheUnit)
     EXPECT_TRUE(m_console.EntryIsEmpty());
     EXPECT_FALSE(m_console.GetValue(&number));
     EXPECT_EQ(number, 12.5);
+}
+
+TEST_F(EntryTest, PrintScreenDuringAnEntryPrintsLineTwoAsStoredAndGoesOn)
+{
+    DMass mass(12.5);
+    m_screen.Type("7{PRTSC}{ENTER}");
+    EXPECT_EQ(m_console.Edit("Mass:", &mass, false), eKeyEnter);
+    EXPECT_EQ(mass.m_tValue, 7.0);
+    const auto jobs = NPlatform::Host::RecordedPrintJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string& text = jobs[0].m_szContent;
+    EXPECT_NE(text.find("\"Mass:               \"\r\n\"7        g          \"\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(m_screen.Buzzes(), 0);
 }
 
 }  // namespace
