@@ -113,4 +113,8 @@ void ClearRecordedInterfacesFiles();
 // the port; a negative value forgets them, and the port's own lines are asked again.
 void SetModemLines(const std::string& fixedPath, int bits);
 
+// The loopback port that the last OpenServerSocket of this type and board port got, in any
+// process of the sandbox; -1 when none was opened.
+int ServerPort(int type, int boardPort);
+
 }  // namespace NPlatform::Host
