@@ -68,7 +68,7 @@ SOutcome RunEntry(CScriptedConsole& screen, CControllerConsole& console, V* valu
     return outcome;
 }
 
-enum EQuantity { eMass, ePressure, eLength, eTwoDecimals };
+enum EQuantity { eMass, ePressure, eLength, eExpansionVolume, eTwoDecimals };
 
 std::unique_ptr<TFormattedValue<double>> MakeQuantity(EQuantity quantity, double value)
 {
@@ -76,6 +76,7 @@ std::unique_ptr<TFormattedValue<double>> MakeQuantity(EQuantity quantity, double
     case eMass: return std::make_unique<DMass>(value);
     case ePressure: return std::make_unique<DPressure>(value);
     case eLength: return std::make_unique<DLength>(value);
+    case eExpansionVolume: return std::make_unique<DExpansionVolume>(value);
     case eTwoDecimals: break;
     }
     return std::make_unique<TFormattedValue<double>>(value, 0.0, 100.0, 6, 2, std::string());
@@ -132,6 +133,8 @@ const SNumberCase s_asNumberCases[] = {
      false, eKeyFinish, 2, 0},
     {"EscapeKeeps", eMass, 12.5, false, "7{ESC}", " 12.5000 g", "Prompt:", "7        g", 12.5,
      true, eKeyEscape, 2, 0},
+    {"LeadingPoint", eMass, 12.5, false, ".5{ENTER}", " 12.5000 g", "Prompt:", ".5       g", 0.5,
+     false, eKeyEnter, 3, 0},
     {"ClearThenEnterKeeps", eMass, 12.5, false, "{CLEAR}{ENTER}", " 12.5000 g", "Prompt:",
      "         g", 12.5, true, eKeyEnter, 1, 0},
     {"RefusedFirstKeyClears", eMass, 12.5, false, "a{ESC}", " 12.5000 g", "Prompt:",
@@ -174,6 +177,11 @@ const SNumberCase s_asNumberCases[] = {
      "  0.1235 g", 0.123456, true, eKeyEnter, 1, 0},
     {"UntouchedKPagIsNotConvertedBack", ePressure, 19.5, true, "{FINISH}", "134.45 kPag",
      "Prompt:", "134.45 kPag", 19.5, true, eKeyFinish, 1, 0},
+    {"UntouchedExpansionVolumeStaysOffNominal", eExpansionVolume, 5.00003, false, "{ENTER}",
+     "  5.0000 cm3", "Prompt:", "  5.0000 cm3", 5.00003, true, eKeyEnter, 1, 0},
+    // The limits are the effective ones: the expansion volume has a class-wide minimum of its own.
+    {"ExpansionVolumeBelowItsOwnMinimum", eExpansionVolume, 5, false, ".4{ENTER}",
+     "  5.0000 cm3", cszOutOfRange, "  0.5000 -> 999.0000", 5, true, eKeyNone, 0, 0},
     {"UntouchedOutOfRangeIsRefused", eMass, 20000, false, "{ENTER}", "20000.0000 g",
      cszOutOfRange, "  0.0000 -> 10000.00", 20000, true, eKeyNone, 0, 0},
 };
