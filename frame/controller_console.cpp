@@ -110,6 +110,9 @@ void CControllerConsole::SetCursorPosition(int column)
 
 void CControllerConsole::WriteLine(ELine line, const std::string& text, bool mark)
 {
+    if (line > eLine2) {
+        return;
+    }
     std::string& stored = m_aszLine[line];
     stored = text;
     if (stored.size() < ciLineWidth) {
@@ -157,6 +160,9 @@ void CControllerConsole::Clear()
 
 void CControllerConsole::Replace(ELine line, std::string text, unsigned position)
 {
+    if (line > eLine2) {
+        return;
+    }
     std::string stored = m_aszLine[line];
     // A position past the end pads the line with blanks rather than failing.
     const std::size_t end = static_cast<std::size_t>(position) + text.size();

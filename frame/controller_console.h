@@ -65,7 +65,7 @@ public:
     void Clear();
     // Overwrites the stored line from position on; a position past the line's end pads it.
     void Replace(ELine line, std::string text, unsigned position);
-    const std::string& GetStoredLine(ELine line) const { return m_aszLine[line]; }
+    const std::string& GetStoredLine(ELine line) const { return m_aszLine[line > eLine2 ? eLine2 : line]; }
 
     void SetMessage(const CMessage& message, bool mark);
     void SetMessageWithContext(const std::string& context, const CMessage& message, bool mark);

@@ -120,6 +120,11 @@ bool CControllerConsole::InsertCharacter(char key)
     }
     std::string& line = m_aszLine[eLine2];
     const auto position = static_cast<std::size_t>(m_iWindowOffset + m_iCursorColumn);
+    // An entry ends at its width; one without a width (no real value has none) at the window,
+    // so that no stream of keys grows the line without bound.
+    if (position > std::max<std::size_t>(EntryWidth(), ciWindowWidth)) {
+        return false;
+    }
     // The line grows only when the typing position lies past its end.
     if (line.size() < position) {
         line.resize(position, ' ');

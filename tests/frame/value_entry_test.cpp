@@ -294,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "xy                  ", 5},
         STextCase{"TwentyCharactersStayTwenty", 20, '-', "", "abcdefghijklmnopqrstu{ENTER}",
                   "abcdefghijklmnopqrst", 1},
+        STextCase{"NoWidthStopsAtTheWindow", 0, '-', "", "abcdefghijklmnopqrstu{ENTER}",
+                  "abcdefghijklmnopqrst", 1},
         STextCase{"UntouchedKeepsTheText", 20, '-', "Sample  ", "{ENTER}",
                   "Sample              ", 0},
         STextCase{"BackspaceEditsTheEnd", 20, '-', "Sample", "{BS}{BS}x{ENTER}",
