@@ -63,7 +63,9 @@ public:
         m_fWritten = true;
         struct stat old;
         bool ok = true;
-        if (::stat(m_szPath.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        // The new file keeps the old one's permissions.
+        if (::stat(m_szPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
         ok = ok && WriteDescriptor(fd, content.data(), content.size()) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         if (!ok) Discard();
