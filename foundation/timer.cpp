@@ -2,8 +2,7 @@
 
 #include "platform/platform.h"
 
-#include <cerrno>
-#include <time.h>
+#include <cmath>
 
 CTimer::CTimer(double timeoutS, double sleepS, double fraction)
     : m_uiTimeout(static_cast<std::uint32_t>(timeoutS * 1000.0)), m_dSleep(sleepS - sleepS * fraction)
@@ -35,23 +34,17 @@ void CTimer::Sleep()
 void CTimer::SleepFor(double s)
 {
     if (!(s > 0.0)) return;
-    const auto us = static_cast<unsigned long long>(s * 1000000.0);
-    timespec left{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
-    // A signal must not cut a pause short.
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    NPlatform::SleepUs(static_cast<std::uint64_t>(std::llround(s * 1000000.0)));
 }
 
 void CTimer::BusyWaitUs(int n)
 {
     if (n <= 0) return;
-    const std::uint64_t start = NPlatform::MonotonicUs();
-    while (NPlatform::MonotonicUs() - start < static_cast<std::uint64_t>(n)) {
-    }
+    NPlatform::BusyWaitUs(static_cast<std::uint64_t>(n));
 }
 
 void CTimer::BusyWaitMs(int n)
 {
     if (n <= 0) return;
-    BusyWaitUs(1000 * n);
+    NPlatform::BusyWaitUs(1000u * static_cast<std::uint64_t>(n));
 }

@@ -32,6 +32,12 @@ std::uint64_t MonotonicUs();
 int RunCommand(const std::vector<std::string>& argv, const std::string* input = nullptr,
                std::string* output = nullptr);
 
+// Fixed pauses. Every wait of a set length goes through these, never straight to the system, so
+// that the host build can run them in virtual time. SleepUs gives the processor up; BusyWaitUs
+// holds it (pauses of a few milliseconds that must not be stretched by the scheduler).
+void SleepUs(std::uint64_t us);
+void BusyWaitUs(std::uint64_t us);
+
 // Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
 // without waiting and without becoming its controlling terminal, asks, closes. False when a
 // step fails.

@@ -1,5 +1,7 @@
 #include "platform/platform.h"
+#include "platform/platform_real.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -22,3 +24,30 @@ std::uint32_t MonotonicMs()
 }
 
 }  // namespace NPlatform
+
+namespace NPlatform::Real {
+
+std::uint64_t MonotonicUs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+void SleepUs(std::uint64_t us)
+{
+    timespec left{static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
+    // A signal must not cut a pause short.
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void BusyWaitUs(std::uint64_t us)
+{
+    const std::uint64_t start = MonotonicUs();
+    while (MonotonicUs() - start < us) {
+    }
+}
+
+}  // namespace NPlatform::Real

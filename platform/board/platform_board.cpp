@@ -1,5 +1,6 @@
 // The controller board: fixed paths are real, commands are the board's own programs.
 #include "platform/platform.h"
+#include "platform/platform_real.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,10 +27,7 @@ timespec WallClock()
 
 std::uint64_t MonotonicUs()
 {
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
-           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+    return Real::MonotonicUs();
 }
 
 bool SetWallClock(time_t seconds)

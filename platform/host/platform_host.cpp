@@ -4,8 +4,10 @@
 #include "platform/host/sandbox.h"
 #include "platform/host/stand_ins.h"
 #include "platform/platform.h"
+#include "platform/platform_real.h"
 
 #include <new>
+#include <mutex>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -154,22 +156,10 @@ timespec WallClock()
     return ts;
 }
 
-namespace {
-
-std::uint64_t RealMonotonicUs()
-{
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
-           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-}  // namespace
-
 std::uint64_t MonotonicUs()
 {
     const long long frozen = Offsets()->m_llFrozenUs;
-    const std::uint64_t base = frozen ? static_cast<std::uint64_t>(frozen) : RealMonotonicUs();
+    const std::uint64_t base = frozen ? static_cast<std::uint64_t>(frozen) : Real::MonotonicUs();
     return base + static_cast<std::uint64_t>(Offsets()->m_llMonotonicUs);
 }
 
@@ -260,6 +250,9 @@ void SetClockOffset(long seconds)
 
 void AdvanceMonotonic(long long us)
 {
+    // Threads that pause at once in virtual time each add their whole pause.
+    static std::mutex s_mutex;
+    const std::lock_guard<std::mutex> lock(s_mutex);
     Offsets()->m_llMonotonicUs = Offsets()->m_llMonotonicUs + us;
 }
 
@@ -271,7 +264,12 @@ void ResetMonotonic()
 
 void FreezeMonotonic(bool frozen)
 {
-    Offsets()->m_llFrozenUs = frozen ? static_cast<long long>(RealMonotonicUs()) : 0;
+    Offsets()->m_llFrozenUs = frozen ? static_cast<long long>(Real::MonotonicUs()) : 0;
+}
+
+bool MonotonicFrozen()
+{
+    return Offsets()->m_llFrozenUs != 0;
 }
 
 }  // namespace Host

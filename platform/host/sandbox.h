@@ -2,6 +2,8 @@
 // Host build only: the sandbox that stands in for the board. Tests and the simulated units use
 // this; the system's code never does.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,53 @@ void SetClockOffset(long seconds);
 // wall-clock offset.
 void AdvanceMonotonic(long long us);
 void ResetMonotonic();
-// Stops the monotonic clock, so that only AdvanceMonotonic moves it (no waits may run meanwhile).
+// Stops the monotonic clock, so that only AdvanceMonotonic and the pauses move it.
 void FreezeMonotonic(bool frozen);
+bool MonotonicFrozen();
+
+// Virtual time. While the monotonic clock is frozen, a pause the code asks for
+// (NPlatform::SleepUs and BusyWaitUs, and so CTimer::SleepFor, BusyWaitUs, BusyWaitMs) takes no
+// real time: it moves the frozen clock on by its length, is recorded, and then runs the pause
+// hook. Stopwatches and one-shot timers count that clock, so they run on by the same step (a
+// one-shot timer fires at the next Tick after the pauses that reach its expiry). Waits for
+// input (select on a line or pipe) still take real time. Unfrozen, pauses are real and not
+// recorded. The record and the hook belong to this process; the clock is shared with forked
+// children.
+enum class EPause { eSleep, eBusyWait };
+struct SPause {
+    EPause m_eKind;
+    std::uint64_t m_ullUs;
+    bool operator==(const SPause&) const = default;
+};
+std::vector<SPause> RecordedPauses();
+// The recorded pauses' lengths in microseconds, in order, and their sum.
+std::vector<std::uint64_t> RecordedPauseLengths();
+std::uint64_t RecordedPauseTotalUs();
+void ClearRecordedPauses();
+// Runs after each recorded pause, on the thread that paused, with the clock already moved on
+// (e.g. to step simulated units in lockstep). An empty function removes it.
+void SetPauseHook(std::function<void()> hook);
+
+// Freezes the clock for its lifetime with an empty record and no hook; afterwards the clock
+// runs again from the real one (offsets reset) and the record and hook are cleared.
+class CVirtualTime {
+public:
+    CVirtualTime()
+    {
+        ResetMonotonic();
+        ClearRecordedPauses();
+        SetPauseHook({});
+        FreezeMonotonic(true);
+    }
+    ~CVirtualTime()
+    {
+        SetPauseHook({});
+        ResetMonotonic();
+        ClearRecordedPauses();
+    }
+    CVirtualTime(const CVirtualTime&) = delete;
+    CVirtualTime& operator=(const CVirtualTime&) = delete;
+};
 
 // A job the lpr stand-in accepted: the queue (the -P value), the arguments between the program
 // and the file, the file's path (empty for standard input) and its bytes at the call. Without

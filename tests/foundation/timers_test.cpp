@@ -25,77 +25,102 @@ void PlaceBeforeWrap(std::uint32_t msBefore)
 
 }  // namespace
 
-TEST(TimeTimer, ElapsedAcrossWrapAndSuspension)
+namespace {
+
+// The clock stands still in these tests: only AdvanceMs and the pauses asked for move it.
+class VirtualTimeTest : public ::testing::Test {
+protected:
+    NPlatform::Host::CVirtualTime m_time;
+};
+using TimeTimer = VirtualTimeTest;
+using Timer = VirtualTimeTest;
+using TimeOneShot = VirtualTimeTest;
+using TimeIDOneShot = VirtualTimeTest;
+
+using NPlatform::Host::EPause;
+using NPlatform::Host::SPause;
+
+}  // namespace
+
+TEST_F(TimeTimer, ElapsedAcrossWrapAndSuspension)
 {
     PlaceBeforeWrap(10);
     CTimeTimer t;
     t.Reset();
     AdvanceMs(25);
-    EXPECT_GE(t.Elapsed(), 25u);
-    EXPECT_LT(t.Elapsed(), 1000u);
+    EXPECT_EQ(25u, t.Elapsed());
 
     t.Suspend();
-    const std::uint32_t frozen = t.Elapsed();
     AdvanceMs(500);
-    EXPECT_EQ(frozen, t.Elapsed());
+    EXPECT_EQ(25u, t.Elapsed());
     t.Suspend();  // a second suspend keeps the first time
+    AdvanceMs(5);
     t.Resume();
-    EXPECT_LT(t.Elapsed() - frozen, 100u);
+    EXPECT_EQ(25u, t.Elapsed());
+    AdvanceMs(5);
     t.Resume();  // not suspended: nothing
     EXPECT_FALSE(t.IsSuspended());
+    EXPECT_EQ(30u, t.Elapsed());
 }
 
-TEST(TimeTimer, SettingTheWallClockDoesNotMoveIt)
+TEST_F(TimeTimer, SettingTheWallClockDoesNotMoveIt)
 {
     CTimeTimer t;
     t.Reset();
     NPlatform::Host::SetClockOffset(3600);
-    EXPECT_LT(t.Elapsed(), 1000u);
+    EXPECT_EQ(0u, t.Elapsed());
     NPlatform::Host::SetClockOffset(-7200);
-    EXPECT_LT(t.Elapsed(), 1000u);
+    EXPECT_EQ(0u, t.Elapsed());
     NPlatform::Host::SetClockOffset(0);
 }
 
-TEST(Timer, SleepPeriodFractionAndExpiryOncePerPeriod)
+TEST_F(Timer, SleepPeriodFractionAndExpiryOncePerPeriod)
 {
     CTimer t(1.0, 0.4, 0.25);
-    const std::uint64_t before = NPlatform::MonotonicUs();
     t.Sleep();
-    const std::uint64_t slept = NPlatform::MonotonicUs() - before;
     EXPECT_EQ(300u, t.SleptTotal());
-    EXPECT_GE(slept, 300000u);
+    EXPECT_EQ(300u, t.Elapsed());
+    EXPECT_EQ((std::vector<SPause>{{EPause::eSleep, 300000u}}), NPlatform::Host::RecordedPauses());
 
     EXPECT_FALSE(t.IsExpired());
-    AdvanceMs(1000);
+    AdvanceMs(700);
     EXPECT_TRUE(t.IsExpired());
     EXPECT_FALSE(t.IsExpired());  // restarted on report
     EXPECT_EQ(0u, t.SleptTotal());
 }
 
-TEST(Timer, WaitsKeepTheirLengthAndNegativeSleepDoesNothing)
+TEST_F(Timer, WaitsAskForTheirLengthAndNegativeOnesForNothing)
 {
-    std::uint64_t start = NPlatform::MonotonicUs();
+    const std::uint64_t start = NPlatform::MonotonicUs();
     CTimer::BusyWaitMs(10);
-    EXPECT_GE(NPlatform::MonotonicUs() - start, 10000u);
-
-    start = NPlatform::MonotonicUs();
+    CTimer::BusyWaitUs(250);
+    CTimer::SleepFor(0.15);
     CTimer::SleepFor(-5.0);
+    CTimer::SleepFor(0.0);
     CTimer::BusyWaitUs(-1);
+    CTimer::BusyWaitMs(0);
     CTimer negative(1.0, 0.4, 2.0);
     negative.Sleep();
     EXPECT_EQ(0u, negative.SleptTotal());
-    EXPECT_LT(NPlatform::MonotonicUs() - start, 50000u);
+    EXPECT_EQ((std::vector<SPause>{{EPause::eBusyWait, 10000u},
+                                   {EPause::eBusyWait, 250u},
+                                   {EPause::eSleep, 150000u}}),
+              NPlatform::Host::RecordedPauses());
+    EXPECT_EQ(160250u, NPlatform::MonotonicUs() - start);
+}
+
+TEST(TimerInRealTime, APauseTakesAtLeastItsLengthAndIsNotRecorded)
+{
+    NPlatform::Host::ClearRecordedPauses();
+    const std::uint64_t start = NPlatform::MonotonicUs();
+    CTimer::BusyWaitMs(2);
+    CTimer::SleepFor(0.003);
+    // Only a lower bound: a loaded machine may take longer.
+    EXPECT_GE(NPlatform::MonotonicUs() - start, 5000u);
+    EXPECT_TRUE(NPlatform::Host::RecordedPauses().empty());
 }
 
 namespace {
-
-// The clock stands still in these tests: only AdvanceMs moves it.
-class TimeOneShot : public ::testing::Test {
-protected:
-    TimeOneShot() { NPlatform::Host::FreezeMonotonic(true); }
-    ~TimeOneShot() override { NPlatform::Host::ResetMonotonic(); }
-};
-using TimeIDOneShot = TimeOneShot;
 
 struct SRecorder : CTimeOneShotEvH {
     std::vector<int>* m_pOrder = nullptr;
@@ -240,4 +265,19 @@ TEST_F(TimeIDOneShot, CallsOwnerWithIdentifier)
     AdvanceMs(10);
     CTimeOneShot::Tick();
     EXPECT_EQ((std::vector<unsigned long>{32, 31}), owner.m_aulIds);
+}
+
+TEST_F(TimeOneShot, APauseThatReachesTheExpiryFiresItAtTheNextTick)
+{
+    SOwner owner;
+    CTimeIDOneShot<SOwner, unsigned long> t;
+    t.SetOwner(&owner);
+    t.SetID(7);
+    t.Start(100);
+    CTimer::SleepFor(0.099);
+    CTimeOneShot::Tick();
+    EXPECT_TRUE(owner.m_aulIds.empty());
+    CTimer::BusyWaitMs(1);
+    CTimeOneShot::Tick();
+    EXPECT_EQ((std::vector<unsigned long>{7}), owner.m_aulIds);
 }

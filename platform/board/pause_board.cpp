@@ -1,0 +1,17 @@
+// Pauses on the board: real sleeps and spins.
+#include "platform/platform.h"
+#include "platform/platform_real.h"
+
+namespace NPlatform {
+
+void SleepUs(std::uint64_t us)
+{
+    if (us > 0) Real::SleepUs(us);
+}
+
+void BusyWaitUs(std::uint64_t us)
+{
+    if (us > 0) Real::BusyWaitUs(us);
+}
+
+}  // namespace NPlatform

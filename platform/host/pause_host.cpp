@@ -1,0 +1,89 @@
+// Pauses in the host build: real while the monotonic clock runs, virtual while a test has frozen
+// it (the clock moves on by the pause, which is recorded instead of taken).
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+#include "platform/platform_real.h"
+
+#include <mutex>
+
+namespace NPlatform {
+namespace {
+
+struct SPauseRecord {
+    std::mutex m_mutex;
+    std::vector<Host::SPause> m_aPauses;
+    std::function<void()> m_hook;
+};
+
+SPauseRecord& Record()
+{
+    static SPauseRecord s_record;
+    return s_record;
+}
+
+// True when the pause was taken in virtual time.
+bool PauseVirtually(Host::EPause kind, std::uint64_t us)
+{
+    if (!Host::MonotonicFrozen()) return false;
+    Host::AdvanceMonotonic(static_cast<long long>(us));
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> lock(Record().m_mutex);
+        Record().m_aPauses.push_back({kind, us});
+        hook = Record().m_hook;
+    }
+    if (hook) hook();
+    return true;
+}
+
+}  // namespace
+
+void SleepUs(std::uint64_t us)
+{
+    if (us == 0 || PauseVirtually(Host::EPause::eSleep, us)) return;
+    Real::SleepUs(us);
+}
+
+void BusyWaitUs(std::uint64_t us)
+{
+    // Spins on the machine's own clock: freezing the clock meanwhile cannot make it spin on.
+    if (us == 0 || PauseVirtually(Host::EPause::eBusyWait, us)) return;
+    Real::BusyWaitUs(us);
+}
+
+namespace Host {
+
+std::vector<SPause> RecordedPauses()
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    return Record().m_aPauses;
+}
+
+std::vector<std::uint64_t> RecordedPauseLengths()
+{
+    std::vector<std::uint64_t> lengths;
+    for (const SPause& p : RecordedPauses()) lengths.push_back(p.m_ullUs);
+    return lengths;
+}
+
+std::uint64_t RecordedPauseTotalUs()
+{
+    std::uint64_t total = 0;
+    for (const SPause& p : RecordedPauses()) total += p.m_ullUs;
+    return total;
+}
+
+void ClearRecordedPauses()
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    Record().m_aPauses.clear();
+}
+
+void SetPauseHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    Record().m_hook = std::move(hook);
+}
+
+}  // namespace Host
+}  // namespace NPlatform
