@@ -423,23 +423,31 @@ bool CNetworkInterface::ReadConfiguration()
 
 bool CNetworkInterface::RestartIfChanged()
 {
+    // Each mark is cleared before its file's text is taken, so that a change another process
+    // makes meanwhile marks it again; a failure sets it back, and the next call tries again.
     bool result = false;
     if (m_fNetworkChanged) {
+        m_fNetworkChanged = false;
         CReplacementFile file(s_szNetworkConfigurationFileName);
-        // Written and checked before eth0 goes down; a failure leaves eth0, the file and the
-        // mark as they were, so the next call tries again.
-        if (!file.Write(NetworkConfigurationText())) return false;
+        // Written and checked before eth0 goes down: a failure leaves eth0 and the file alone.
+        if (!file.Write(NetworkConfigurationText())) {
+            m_fNetworkChanged = true;
+            return false;
+        }
         StopNetworking();
         if (!file.Commit()) {
+            m_fNetworkChanged = true;
             StartNetworking();
             return false;
         }
-        m_fNetworkChanged = false;
         result = StartNetworking();
     }
     if (m_fEMailChanged) {
-        if (!WriteEMailConfiguration()) return false;
         m_fEMailChanged = false;
+        if (!WriteEMailConfiguration()) {
+            m_fEMailChanged = true;
+            return false;
+        }
     }
     return result;
 }
