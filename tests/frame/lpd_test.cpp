@@ -4,11 +4,11 @@
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "support/child_process.h"
+#include "support/directory_entries.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <set>
@@ -20,20 +20,6 @@
 namespace {
 
 using NPlatform::Host::RecordedPrintJobs;
-
-// Names in a directory of the sandbox, "." and ".." left out; empty when it is missing.
-std::set<std::string> Entries(const std::string& fixedPath)
-{
-    std::set<std::string> names;
-    DIR* dir = ::opendir(NPlatform::Path(fixedPath).c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") names.insert(name);
-    }
-    ::closedir(dir);
-    return names;
-}
 
 std::string JobName(int number)
 {
@@ -96,8 +82,8 @@ TEST_P(SpoolingKinds, AJobReachesItsQueueByteForByteAndLeavesNoFile)
     EXPECT_EQ((std::vector<std::string>{"/usr/bin/lpr", "-r", std::string("-P") + kind.m_szQueue,
                                         jobs[0].m_szPath}),
               commands[0].m_aszArgv);
-    EXPECT_TRUE(Entries("/tmp/lpd").empty());
-    EXPECT_TRUE(Entries(kind.m_szQueueDirectory).empty());
+    EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
+    EXPECT_TRUE(DirectoryEntries(kind.m_szQueueDirectory).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpoolingKinds, ::testing::ValuesIn(s_aKinds),
@@ -121,7 +107,7 @@ TEST_F(Spooling, OneObjectRunsJobsInTurnAndCancelDropsTheEarlierText)
     EXPECT_EQ("second", jobs[1].m_szContent);
     EXPECT_EQ("third", jobs[2].m_szContent);
     // The cancelled file is gone; only the fresh, empty one is there.
-    EXPECT_EQ((std::set<std::string>{JobName(4)}), Entries("/tmp/lpd"));
+    EXPECT_EQ((std::set<std::string>{JobName(4)}), DirectoryEntries("/tmp/lpd"));
 }
 
 TEST_F(Spooling, AJobNotSpooledLeavesNoFile)
@@ -129,9 +115,9 @@ TEST_F(Spooling, AJobNotSpooledLeavesNoFile)
     {
         CSerialTransmit job;
         job.OutputStream() << "never sent";
-        EXPECT_EQ((std::set<std::string>{JobName(0)}), Entries("/tmp/lpd"));
+        EXPECT_EQ((std::set<std::string>{JobName(0)}), DirectoryEntries("/tmp/lpd"));
     }
-    EXPECT_TRUE(Entries("/tmp/lpd").empty());
+    EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
     EXPECT_EQ(0, LprCalls());
 }
 
@@ -179,7 +165,7 @@ TEST_F(Spooling, TwoProcessesSpoolingAtOnceKeepTheirOwnFiles)
     char bytes[2];
     ASSERT_EQ(1, ::read(ready[0], bytes, 1));
     ASSERT_EQ(1, ::read(ready[0], bytes + 1, 1));
-    EXPECT_EQ(2u, Entries("/tmp/lpd").size());
+    EXPECT_EQ(2u, DirectoryEntries("/tmp/lpd").size());
     ASSERT_EQ(2, ::write(go[1], "gg", 2));
     for (pid_t child : children) {
         int status = 0;
@@ -193,7 +179,7 @@ TEST_F(Spooling, TwoProcessesSpoolingAtOnceKeepTheirOwnFiles)
     EXPECT_NE(jobs[0].m_szPath, jobs[1].m_szPath);
     std::set<std::string> texts{jobs[0].m_szContent, jobs[1].m_szContent};
     EXPECT_EQ((std::set<std::string>{"job of child 0", "job of child 1"}), texts);
-    EXPECT_TRUE(Entries("/tmp/lpd").empty());
+    EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
 }
 
 TEST_F(Spooling, AQueueIsFullFrom85EntriesAndAFullQueueRunsNoLpr)
@@ -209,11 +195,11 @@ TEST_F(Spooling, AQueueIsFullFrom85EntriesAndAFullQueueRunsNoLpr)
     EXPECT_EQ(CLPD::eSpoolQueueFull, printer.GetSpoolResult());
     EXPECT_EQ(0, LprCalls());
     // The refused file stays until the object goes, then nothing is left.
-    EXPECT_EQ((std::set<std::string>{JobName(0)}), Entries("/tmp/lpd"));
+    EXPECT_EQ((std::set<std::string>{JobName(0)}), DirectoryEntries("/tmp/lpd"));
     printer.Cancel();
-    EXPECT_EQ((std::set<std::string>{JobName(1)}), Entries("/tmp/lpd"));
+    EXPECT_EQ((std::set<std::string>{JobName(1)}), DirectoryEntries("/tmp/lpd"));
     printer.RemoveTemporaryFile();
-    EXPECT_TRUE(Entries("/tmp/lpd").empty());
+    EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
     // Each queue counts its own directory.
     EXPECT_FALSE(CSerialTransmit().QueueFull());
 }
@@ -228,9 +214,9 @@ TEST_F(Spooling, AFailingLprIsToldApartAndItsFileIsDroppedWithTheObject)
             job.OutputStream() << "record";
             EXPECT_FALSE(job.Spool());
             EXPECT_EQ(CLPD::eSpoolCommandFailed, job.GetSpoolResult());
-            EXPECT_EQ(1u, Entries("/tmp/lpd").size());
+            EXPECT_EQ(1u, DirectoryEntries("/tmp/lpd").size());
         }
-        EXPECT_TRUE(Entries("/tmp/lpd").empty());
+        EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
         EXPECT_TRUE(RecordedPrintJobs().empty());
     }
 }
@@ -263,7 +249,7 @@ TEST_F(Spooling, AWriteCutShortByAFileSizeLimitIsReportedAndNotSpooled)
         });
         EXPECT_EQ(0, result);
         EXPECT_EQ(0, LprCalls());
-        EXPECT_TRUE(Entries("/tmp/lpd").empty());
+        EXPECT_TRUE(DirectoryEntries("/tmp/lpd").empty());
     }
 }
 
@@ -315,7 +301,7 @@ TEST_F(PrinterDriver, ASlashInTheNameLinksToTheBackslashFileAndReadsBackWithSlas
     ASSERT_TRUE(m_printer.SetDriver("Epson"));
     EXPECT_EQ("Epson", m_printer.GetCurrentDriver());
     // No temporary link is left beside it.
-    EXPECT_EQ((std::set<std::string>{"print_filter", "print_filters"}), Entries("/var/opt/lib"));
+    EXPECT_EQ((std::set<std::string>{"print_filter", "print_filters"}), DirectoryEntries("/var/opt/lib"));
 }
 
 TEST_F(PrinterDriver, ALongTargetReadsBackWhole)
@@ -341,7 +327,7 @@ TEST_F(PrinterDriver, ALinkThatCannotBeReplacedIsReportedAndNothingIsLeft)
     m_sandbox.WriteFile(std::string(CPrinter::s_cszSymlink) + "/keep", "");
     EXPECT_FALSE(m_printer.SetDriver("Epson"));
     EXPECT_EQ("", m_sandbox.ReadFile(std::string(CPrinter::s_cszSymlink) + "/keep"));
-    EXPECT_EQ((std::set<std::string>{"print_filter", "print_filters"}), Entries("/var/opt/lib"));
+    EXPECT_EQ((std::set<std::string>{"print_filter", "print_filters"}), DirectoryEntries("/var/opt/lib"));
 }
 
 TEST_F(PrinterDriver, AReaderNeverFindsTheLinkMissingWhileDriversSwitch)
