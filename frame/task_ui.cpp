@@ -148,6 +148,10 @@ bool CInputStream::CheckFDActivity(fd_set* ready, int pipe, bool remote)
     };
     for (ssize_t i = 0; i < n; ++i) {
         const unsigned char c = bytes[i];
+        if (c == '\t') {
+            m_fTabSeen = true;
+            continue;
+        }
         if (m_fTabSeen) {
             m_fTabSeen = false;
             if (c >= '1' && c <= '9') {
@@ -160,9 +164,6 @@ bool CInputStream::CheckFDActivity(fd_set* ready, int pipe, bool remote)
                 }
                 continue;
             }
-        } else if (c == '\t') {
-            m_fTabSeen = true;
-            continue;
         }
         if (c >= cucFirstReserved && c <= cucLastReserved) continue;
         kept[count++] = c;
@@ -218,6 +219,10 @@ CTaskUI::CTaskUI(const STaskUIData* slots, int count, int stdinFd)
       m_cSerial(OpenSerialPort(), m_cDisplay, true)
 {
     for (int i = 0; i < count; ++i) {
+        // This process is the pipe's one writer, and no writer of it may ever block.
+        const int pipe = slots[i].m_iScreenPipeWrite;
+        const int flags = ::fcntl(pipe, F_GETFL);
+        if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(pipe, F_SETFL, flags | O_NONBLOCK);
         m_apScriptChannels.push_back(std::make_unique<CScrCommTransportMass>(
             &m_cDataLink, static_cast<unsigned short>(i + 4), slots[i].m_pShared->m_cScriptSystem,
             static_cast<char>(CScrSystemArm::cucRoute), slots[i].m_iScreenPipeWrite));

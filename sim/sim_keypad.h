@@ -15,6 +15,8 @@ public:
     // False when the key could not be delivered.
     bool Press(char key);
     bool Type(const std::string& keys);
+    // Keys typed and not yet read by the controller.
+    int Pending() const { return m_cPty.SlavePending(); }
 
 private:
     CSimPty m_cPty;

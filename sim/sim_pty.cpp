@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -112,4 +113,10 @@ bool CSimPty::WriteToSlave(const char* data, std::size_t size) const
     while ((n = ::write(m_iSlaveHold, data, size)) < 0 && errno == EINTR) {
     }
     return n == static_cast<ssize_t>(size);
+}
+
+int CSimPty::SlavePending() const
+{
+    int n = 0;
+    return m_iSlaveHold >= 0 && ::ioctl(m_iSlaveHold, FIONREAD, &n) == 0 ? n : -1;
 }

@@ -20,6 +20,8 @@ public:
     int Master() const { return m_iMaster; }
     const std::string& SlaveName() const { return m_szSlave; }
     const std::string& LinkPath() const { return m_szLink; }
+    // Bytes written to the master that the slave's reader has not read yet (-1: unknown).
+    int SlavePending() const;
     // Writes as the controller would, through the slave; false when not all went in.
     bool WriteToSlave(const char* data, std::size_t size) const;
 

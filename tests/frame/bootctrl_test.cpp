@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -266,13 +266,22 @@ protected:
         return run;
     }
     bool Unchanged() const { return m_sandbox.ReadFile(cszInterfaces) == cszConfiguration; }
+    // The pauses asked for since the last call, in microseconds.
+    static std::vector<std::uint64_t> Pauses()
+    {
+        std::vector<std::uint64_t> pauses = NPlatform::Host::RecordedPauseLengths();
+        NPlatform::Host::ClearRecordedPauses();
+        return pauses;
+    }
+
+    NPlatform::Host::CVirtualTime m_time;
 
     static CCommTCPBase::SInstrumentIPAddr Datagram(const char* model, const char* serial,
                                                     std::vector<unsigned char> address)
     {
         CCommTCPBase::SInstrumentIPAddr datagram{};
-        std::strncpy(datagram.m_acModel, model, 4);
-        std::strncpy(datagram.m_acSerial, serial, 4);
+        std::memcpy(datagram.m_acModel, model, strnlen(model, 4));
+        std::memcpy(datagram.m_acSerial, serial, strnlen(serial, 4));
         for (int i = 0; i < 4; ++i) datagram.m_aucAddress[i] = address[i];
         return datagram;
     }
@@ -330,8 +339,6 @@ TEST_F(AddressTest, SetIPRefusesAddressesAndMasksFitForNoInstrument)
     EXPECT_TRUE(CBootControl::IsAssignableAddress("223.255.255.254"));
 }
 
-using CClock = std::chrono::steady_clock;
-
 TEST_F(AddressTest, DatagramsForOthersAndRefusedAddressesChangeNothingAtOnce)
 {
     CBootControl::SetBroadcastID("8537", "0042");
@@ -353,6 +360,7 @@ TEST_F(AddressTest, DatagramsForOthersAndRefusedAddressesChangeNothingAtOnce)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.m_szWhat);
         EXPECT_FALSE(CBootControl::HandleBroadcast(c.m_cDatagram));
+        EXPECT_TRUE(Pauses().empty());
         EXPECT_TRUE(Unchanged());
         EXPECT_TRUE(Commands().empty());
     }
@@ -362,6 +370,7 @@ TEST_F(AddressTest, AnotherInstrumentsDatagramNamingOurAddressMovesUsToDot254)
 {
     CBootControl::SetBroadcastID("8537", "0042");
     EXPECT_TRUE(CBootControl::HandleBroadcast(Datagram("8537", "0099", {192, 168, 77, 101})));
+    EXPECT_TRUE(Pauses().empty());
     const std::string written = m_sandbox.ReadFile(cszInterfaces);
     EXPECT_NE(written.find("address 192.168.77.254"), std::string::npos) << written;
     EXPECT_NE(written.find("netmask 255.255.254.0"), std::string::npos) << written;
@@ -388,9 +397,9 @@ TEST_F(AddressTest, OurDatagramTakesItsAddressAfterTwoSeconds)
         if (c.m_szIdentity != nullptr) m_sandbox.WriteFile(cszIdentity, c.m_szIdentity);
         m_sandbox.WriteFile(cszInterfaces, cszConfiguration);
         NPlatform::Host::ClearRecordedCommands();
-        const auto start = CClock::now();
+        Pauses();
         EXPECT_EQ(CBootControl::HandleBroadcast(c.m_cDatagram), c.m_fChanged);
-        EXPECT_GE(CClock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(Pauses(), std::vector<std::uint64_t>{2000000});
         const std::string written = m_sandbox.ReadFile(cszInterfaces);
         if (c.m_fChanged) {
             const auto& a = c.m_cDatagram.m_aucAddress;

@@ -76,18 +76,23 @@ protected:
         EXPECT_TRUE(m_pPanel->Sync());
         return m_pPanel->Picture().m_aacRows[0][19];
     }
+    // One wait of the process's loop on the keypad alone, at most 10 ms.
+    void Pass(bool discard)
+    {
+        fd_set read;
+        FD_ZERO(&read);
+        m_pKeyPad->InitFDSet(&read);
+        timeval timeout{0, 10000};
+        if (::select(m_pKeyPad->MaxFD(-1) + 1, &read, nullptr, nullptr, &timeout) > 0)
+            m_pKeyPad->ProcessChars(&read, discard);
+    }
     // Feeds the keys through /dev/kpd until the slot's pipe holds the expected bytes.
     bool TypeUntil(const std::string& keys, int slot, const std::string& expected, bool discard = false)
     {
         if (!m_pPanel->Type(keys)) return false;
         std::string got;
         for (int pass = 0; pass < 500; ++pass) {
-            fd_set read;
-            FD_ZERO(&read);
-            m_pKeyPad->InitFDSet(&read);
-            timeval timeout{0, 10000};
-            if (::select(m_pKeyPad->MaxFD(-1) + 1, &read, nullptr, nullptr, &timeout) > 0)
-                m_pKeyPad->ProcessChars(&read, discard);
+            Pass(discard);
             got += Drain(m_aaiPipes[slot][0]);
             if (got.size() >= expected.size() && !discard) break;
             if (discard && pass > 20) break;
@@ -161,6 +166,16 @@ TEST_F(PhysicalKeyPadTest, KeysThroughTheDeviceWithTheMarkBetween)
     EXPECT_EQ(Mark(), 'X');
     ASSERT_TRUE(TypeUntil("AAE12.", 0, "\r12."));
     EXPECT_TRUE(m_pKeyPad->IsWatched());
+}
+
+TEST_F(PhysicalKeyPadTest, EndedDeviceIsNoLongerWatched)
+{
+    Register(0);
+    ASSERT_TRUE(m_pKeyPad->IsWatched());
+    m_pPanel.reset();
+    for (int pass = 0; pass < 100 && m_pKeyPad->IsWatched(); ++pass) Pass(false);
+    EXPECT_FALSE(m_pKeyPad->IsWatched());
+    EXPECT_EQ(m_pKeyPad->MaxFD(-1), -1);
 }
 
 TEST_F(PhysicalKeyPadTest, RemoteModeReadsAndDropsEveryKeyAndKeepsTheMode)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <poll.h>
+#include <thread>
 
 CSimulatedPanel::CSimulatedPanel()
 {
@@ -72,4 +73,14 @@ std::string CSimulatedPanel::Render() const
            std::to_string(c.m_ulClears) + ", bytes " + std::to_string(c.m_ulBytes) + ", malformed " +
            std::to_string(c.m_ulMalformed) + ", out of range " + std::to_string(c.m_ulOutOfRange) +
            ", clipped " + std::to_string(c.m_ulClipped) + "\n";
+}
+
+bool CSimulatedPanel::WaitKeysPending(int n, int timeoutMs) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_cKeypad.Pending() != n) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }

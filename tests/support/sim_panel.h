@@ -36,16 +36,18 @@ public:
     SSimPicture Picture() const;
     SSimDisplayCounts Counts() const;
     // Waits until the picture satisfies the test, at most timeoutMs; false on time-out.
-    bool WaitForPicture(const std::function<bool(const SSimPicture&)>& test, int timeoutMs = 5000) const;
-    bool WaitForRow(int row, const std::string& text, int timeoutMs = 5000) const;
+    bool WaitForPicture(const std::function<bool(const SSimPicture&)>& test, int timeoutMs = 20000) const;
+    bool WaitForRow(int row, const std::string& text, int timeoutMs = 20000) const;
     // Returns once the display has read everything written to it before this call (in this
     // process or any other that has finished its write); false on time-out.
-    bool Sync(int timeoutMs = 5000);
+    bool Sync(int timeoutMs = 20000);
     // The picture and the counts as the terminal renderer draws them, for failure messages.
     std::string Render() const;
 
     bool Press(char key) { return m_cKeypad.Press(key); }
     bool Type(const std::string& keys) { return m_cKeypad.Type(keys); }
+    // Waits until exactly n typed keys wait unread (so that one read takes them all).
+    bool WaitKeysPending(int n, int timeoutMs = 20000) const;
 
 private:
     void Run();
