@@ -234,7 +234,7 @@ EKeyCode CControllerConsole::EditPrinterDriver(const std::string& prompt)
         case eKeyFinish:
             // A link that could not be made is reported, not shown as done.
             if (!printer.SetDriver(*shown)) {
-                SetMessageAndWait(CError(eErrSystem, ePrinterDriverNotFound, *shown, false));
+                SetMessageAndWait(CError(eErrSystem, ePrinterDriverNotFound, "", false));
                 return eKeyNone;
             }
             return key;
