@@ -87,3 +87,12 @@ public:
 };
 
 }  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The n-th call from now of the creation kind fails with the error (n = 1: the next one); 0
+// makes them succeed again. Counted in this process only.
+enum class ECreation { eFork, ePipe, eSegment, eAttach };
+void FailNthCreation(ECreation kind, int n, int error = 0);
+
+}  // namespace NPlatform::Host
