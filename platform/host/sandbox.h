@@ -100,3 +100,19 @@ enum class ECreation { eFork, ePipe, eSegment, eAttach };
 void FailNthCreation(ECreation kind, int n, int error = 0);
 
 }  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// Lays out the board's directories under the sandbox root with a first configuration: eth0
+// static at 192.168.77.101 / 255.255.254.0 (and ifconfig's stand-in reporting it), a mail-relay
+// file and a boot-loader version file. Files already there are kept. False when the tree could
+// not be made.
+bool MakeBoardTree();
+
+// What MakeBoardTree writes first.
+constexpr const char* cszBoardAddress = "192.168.77.101";
+constexpr const char* cszBoardMask = "255.255.254.0";
+constexpr const char* cszBoardBroadcast = "192.168.77.255";
+constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
+
+}  // namespace NPlatform::Host
