@@ -44,6 +44,10 @@ void BusyWaitUs(std::uint64_t us);
 // (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
 int OpenServerSocket(int type, int boardPort);
 
+// True where the analyzer units are simulated (the host build): only there may the stand-in of
+// the unit application be loaded into a unit.
+bool UnitsAreSimulated();
+
 }  // namespace NPlatform
 
 #include <cstddef>

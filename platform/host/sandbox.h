@@ -90,6 +90,10 @@ public:
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
 
+// Makes this process behave as the board would towards the unit application stand-in (false),
+// or as the host build does (true, the default).
+void SetUnitsSimulated(bool simulated);
+
 }  // namespace NPlatform::Host
 
 namespace NPlatform::Host {
