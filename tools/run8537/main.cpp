@@ -15,6 +15,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -78,6 +83,41 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
     }
     ::closedir(proc);
     return children;
+}
+
+// Removes the System V objects the run left and says which. In a namespace of our own every
+// object is the run's; otherwise only segments made by the program's first process are known
+// to be.
+bool RemoveLeftObjects(bool ownNamespace, pid_t main)
+{
+    bool left = false;
+    std::ifstream shm("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(shm, line);
+    while (std::getline(shm, line)) {
+        std::istringstream fields(line);
+        long key = 0, perms = 0, size = 0, cpid = 0;
+        int id = -1;
+        fields >> key >> id >> perms >> size >> cpid;
+        if (id < 0 || (!ownNamespace && cpid != main)) continue;
+        std::fprintf(stderr, "run8537: shared-memory segment %d was left; removed\n", id);
+        ::shmctl(id, IPC_RMID, nullptr);
+        left = true;
+    }
+    if (!ownNamespace) return left;
+    std::ifstream sem("/proc/sysvipc/sem");
+    std::getline(sem, line);
+    while (std::getline(sem, line)) {
+        std::istringstream fields(line);
+        long key = 0;
+        int id = -1;
+        fields >> key >> id;
+        if (id < 0) continue;
+        std::fprintf(stderr, "run8537: semaphore %d was left; removed\n", id);
+        ::semctl(id, 0, IPC_RMID);
+        left = true;
+    }
+    return left;
 }
 
 bool ProcessGone(pid_t pid)
@@ -169,6 +209,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The run's System V objects in a namespace of their own, where what is left can be seen.
+    const bool ownNamespace = ::unshare(CLONE_NEWIPC) == 0;
     int input[2];
     if (::pipe(input) != 0) return 1;
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -262,6 +304,7 @@ int main(int argc, char** argv)
     ::waitpid(main, nullptr, 0);
     ::close(input[1]);
     RestoreTerminal();
+    if (RemoveLeftObjects(ownNamespace, main)) forced = true;
     if (forced) std::fprintf(stderr, "run8537: processes still there after 5 s were killed\n");
     return forced ? 1 : 0;
 }
