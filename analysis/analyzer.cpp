@@ -93,13 +93,13 @@ void CAnalyzer::LoadDataSetsFromDisk()
     const std::string serial = m_pUnit->GetSerialNumber(false);
     setup.Load(s_szModel, serial);
     SCalibrationDataSetup& calibration = setup.m_sCalibrationData;
-    calibration.SetNominalCellVolume(m_pUnit->GetChamberVolume());
+    calibration.ResetNominalVolumes(m_pUnit->GetChamberVolume(), false);
     const int reversed = m_pUnit->IsReversePlumbed();
     if (reversed == 2)
         m_pUnit->SetReversePlumbed(calibration.DefaultReversedPlumbing());
     else
         calibration.m_fReversedPlumbing = reversed == 1;
-    calibration.SetNominalCellVolume(m_pUnit->GetChamberVolume());
+    calibration.ResetNominalVolumes(m_pUnit->GetChamberVolume(), false);
     setup.Save(s_szModel, serial, 0);
 }
 

@@ -126,11 +126,22 @@ void CController::Dispatch(EKeyCode key)
 
 void CController::EditSetup()
 {
-    // The setup menu is not in this build yet; the volumes it edits still round-trip.
+    // The menu edits the volumes the unit holds: read them first, send them back when kept.
+    CAMControlBase* unit = m_pAnalyzer->GetAMControl();
     m_pAnalyzer->LoadVolumeCalibration();
-    m_pConsole->Beep(1);
-    m_pLog->ClearMessages();
+    SSetupOptions& setup = SSetupOptions::Instance();
+    if (setup.Edit(m_pConsole, unit->GetChamberVolume())) {
+        const SCalibrationDataSetup& calibration = setup.m_sCalibrationData;
+        for (unsigned insert = 0; insert < 3; ++insert)
+            unit->SetVolumeCalibration(static_cast<int>(insert),
+                                       static_cast<float>(calibration.m_aCellVolumes[insert].m_tValue),
+                                       static_cast<float>(calibration.m_aExpansionVolumes[insert].m_tValue));
+        setup.Save(CAnalyzer::s_szModel, m_pAnalyzer->GetSerialNumber());
+    }
+    ClearFrontEndMessages();
 }
+
+void CController::ClearFrontEndMessages() { m_pLog->ClearMessages(); }
 
 void CController::UpdateIdleDisplay()
 {

@@ -29,6 +29,7 @@ public:
     void UpdateIdleDisplay();
     void ShowCurrentPressure(bool wide) const;
     void ShowCurrentTemperature() const;
+    void ClearFrontEndMessages();
 
 private:
     void Dispatch(EKeyCode key);

@@ -32,8 +32,7 @@ bool WriteFirst(const std::string& fixedPath, const std::string& content)
 }
 
 const char* const caszDirectories[] = {
-    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib/setup", "/var/opt/lib/data",
-    "/var/opt/lib/calibration", "/var/www", "/var/spool", "/mnt",
+    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt",
 };
 
 }  // namespace

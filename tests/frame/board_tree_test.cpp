@@ -18,7 +18,7 @@ class BoardTreeTest : public SandboxTest {};
 TEST_F(BoardTreeTest, FirstConfigurationReadsBackAsTheBoards)
 {
     ASSERT_TRUE(NPlatform::Host::MakeBoardTree());
-    for (const char* directory : {"/var/opt/lib/setup", "/var/opt/lib/data", "/dev", "/opt/bin"}) {
+    for (const char* directory : {"/var/opt/lib", "/etc/network", "/dev", "/opt/bin"}) {
         struct stat info = {};
         EXPECT_EQ(::stat(m_sandbox.Real(directory).c_str(), &info), 0) << directory;
         EXPECT_TRUE(S_ISDIR(info.st_mode)) << directory;
