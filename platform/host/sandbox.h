@@ -147,3 +147,10 @@ constexpr const char* cszBoardBroadcast = "192.168.77.255";
 constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
 
 }  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The live (not ended) children of a process, from /proc.
+std::vector<int> ChildProcesses(int parent);
+
+}  // namespace NPlatform::Host

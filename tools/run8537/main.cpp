@@ -57,32 +57,10 @@ void MakeTerminalRaw()
     (void)!::write(1, enter, sizeof enter - 1);
 }
 
-// The children of a process, from /proc.
 std::vector<pid_t> ChildrenOf(pid_t parent)
 {
-    std::vector<pid_t> children;
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return children;
-    while (const dirent* entry = ::readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-        FILE* stat = std::fopen(path, "r");
-        if (stat == nullptr) continue;
-        char text[512] = {};
-        const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
-        std::fclose(stat);
-        text[got] = '\0';
-        const char* close = std::strrchr(text, ')');
-        char state = 0;
-        int ppid = 0;
-        if (close != nullptr && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
-            state != 'Z')
-            children.push_back(pid);
-    }
-    ::closedir(proc);
-    return children;
+    const std::vector<int> children = NPlatform::Host::ChildProcesses(parent);
+    return std::vector<pid_t>(children.begin(), children.end());
 }
 
 // Removes the System V objects the run left and says which. In a namespace of our own every
