@@ -2,9 +2,7 @@
 // baud, the simulated display attached. Start-up time to the units-found signal (the sixth
 // unit-slot process), the nine processes' processor share while idle, and their memory.
 #include "platform/host/sandbox.h"
-#include "sim/sim_display.h"
-#include "sim/sim_keypad.h"
-#include "sim/sim_pty.h"
+#include "support/instrument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,21 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string BuildDir()
-{
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
-    path = path.substr(0, path.rfind('/'));      // .../tests
-    return path.substr(0, path.rfind('/'));      // the build tree
-}
-
-std::vector<pid_t> ChildrenOf(pid_t parent)
-{
-    const std::vector<int> children = NPlatform::Host::ChildProcesses(parent);
-    return std::vector<pid_t>(children.begin(), children.end());
-}
 
 // utime + stime in clock ticks.
 long long CpuTicks(pid_t pid)
@@ -74,109 +57,6 @@ long long PssKiB(pid_t pid)
     }
     return 0;
 }
-
-class CInstrument {
-public:
-    CInstrument()
-    {
-        char pattern[] = "/tmp/quorvel8537-bench.XXXXXX";
-        m_szRoot = ::mkdtemp(pattern) ? pattern : "";
-        NPlatform::Host::SetRoot(m_szRoot);
-        NPlatform::Host::MakeBoardTree();
-        m_pDisplay = new CSimDisplay;
-        m_pKeypad = new CSimKeypad;
-        m_pExternal = new CSimPty("/dev/ttyAM0");
-        m_iSim = Spawn({BuildDir() + "/tools/sim8537", "--root", m_szRoot, "--units", "6", "--pace"}, -1);
-        for (int tenth = 0; tenth < 100 && ::access((m_szRoot + "/dev/ttyAM1").c_str(), F_OK) != 0; ++tenth)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ~CInstrument()
-    {
-        Stop();
-        if (m_iSim > 0) {
-            ::kill(m_iSim, SIGTERM);
-            ::waitpid(m_iSim, nullptr, 0);
-        }
-        delete m_pExternal;
-        delete m_pKeypad;
-        delete m_pDisplay;
-        if (!m_szRoot.empty()) std::system(("rm -rf '" + m_szRoot + "'").c_str());
-    }
-
-    // Starts the program; seconds until its sixth unit-slot process is there (0 on a time-out).
-    double Start()
-    {
-        int input[2];
-        if (::pipe(input) != 0) return 0;
-        const Clock::time_point start = Clock::now();
-        m_iMain = Spawn({BuildDir() + "/quorvel8537"}, input[0]);
-        ::close(input[0]);
-        m_iInput = input[1];
-        while (Clock::now() - start < std::chrono::seconds(120)) {
-            if (ChildrenOf(m_iMain).size() >= 8) return std::chrono::duration<double>(Clock::now() - start).count();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return 0;
-    }
-    // Waits until the panel shows an idle screen.
-    bool AwaitIdle()
-    {
-        const Clock::time_point start = Clock::now();
-        while (Clock::now() - start < std::chrono::seconds(120)) {
-            m_pDisplay->Pump();
-            if (m_pDisplay->Picture().Row(2).rfind("Reload", 0) == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    std::vector<pid_t> Nine() const
-    {
-        std::vector<pid_t> nine = ChildrenOf(m_iMain);
-        nine.insert(nine.begin(), m_iMain);
-        return nine;
-    }
-    void Stop()
-    {
-        if (m_iMain <= 0) return;
-        const std::vector<pid_t> nine = Nine();
-        ::kill(m_iMain, SIGTERM);
-        ::waitpid(m_iMain, nullptr, 0);
-        for (pid_t pid : nine)
-            for (int tenth = 0; tenth < 50 && ::kill(pid, 0) == 0; ++tenth)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::close(m_iInput);
-        m_iMain = -1;
-    }
-    void Pump() { m_pDisplay->Pump(); }
-
-private:
-    pid_t Spawn(const std::vector<std::string>& argv, int input)
-    {
-        std::fflush(stdout);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (input >= 0) ::dup2(input, 0);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::setenv("QUORVEL_SANDBOX", m_szRoot.c_str(), 1);
-            std::vector<char*> args;
-            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-
-    std::string m_szRoot;
-    CSimDisplay* m_pDisplay = nullptr;
-    CSimKeypad* m_pKeypad = nullptr;
-    CSimPty* m_pExternal = nullptr;
-    pid_t m_iSim = -1;
-    pid_t m_iMain = -1;
-    int m_iInput = -1;
-};
 
 void BM_Instrument(benchmark::State& state)
 {
