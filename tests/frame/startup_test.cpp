@@ -406,7 +406,7 @@ TEST_P(ShutDownTest, EveryOtherChildIsEndedAndNothingLeft)
 INSTANTIATE_TEST_SUITE_P(AnyChildOrMain, ShutDownTest,
                          ::testing::Values(SEnding{"ui6", SIGKILL}, SEnding{"chain6/0", SIGKILL},
                                            SEnding{"control0", SIGKILL},
-                                           SEnding{"control5", SIGSEGV},
+                                           SEnding{"control5", SIGUSR2},
                                            SEnding{"main", SIGTERM}, SEnding{"main", SIGINT},
                                            SEnding{"main", SIGHUP}));
 
