@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <regex>
 #include <sys/sem.h>
 #include <thread>
@@ -104,8 +105,10 @@ TEST_F(AMIPCInterfaceTest, TheFirstPollFillsTheClosedBlockAndOpensIt)
 
 TEST_F(AMIPCInterfaceTest, AnIncompleteCalibrationFromTheUnitIsNotCopied)
 {
+    if (sizeof(long) < 8) GTEST_SKIP() << "the simulated unit keeps no value beyond 32 bits here";
     SSimNonVolatile memory = m_sim.Memory(0);
-    memory.m_sCalibration.m_alExpansionVolumeTime[2] = 1L << 40;  // the last value does not fit
+    // The last value does not fit the record's 32 bits.
+    memory.m_sCalibration.m_alExpansionVolumeTime[2] = std::numeric_limits<long>::max();
     m_sim.SetMemory(0, memory);
     Block().m_sCalibration.m_lPressureOffset = 4321;
     Block().m_sCalibration.m_alFurther[0] = 9;
