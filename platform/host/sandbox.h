@@ -86,6 +86,10 @@ public:
     CVirtualTime& operator=(const CVirtualTime&) = delete;
 };
 
+// The loopback port that the last OpenServerSocket of this type and board port got, in any
+// process of the sandbox; -1 when none was opened.
+int ServerPort(int type, int boardPort);
+
 // A job the lpr stand-in accepted: the queue (the -P value), the arguments between the program
 // and the file, the file's path (empty for standard input) and its bytes at the call. Without
 // a status set it keeps the job (deleting the file under -r, as lpr does); with a status set,
