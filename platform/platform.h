@@ -44,6 +44,10 @@ void BusyWaitUs(std::uint64_t us);
 // (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
 int OpenServerSocket(int type, int boardPort);
 
+// True where the analyzer units are simulated (the host build): only there may the stand-in of
+// the unit application be loaded into a unit.
+bool UnitsAreSimulated();
+
 // Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
 // without waiting and without becoming its controlling terminal, asks, closes. False when a
 // step fails.

@@ -90,6 +90,10 @@ public:
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
 
+// Makes this process behave as the board would towards the unit application stand-in (false),
+// or as the host build does (true, the default).
+void SetUnitsSimulated(bool simulated);
+
 // A job the lpr stand-in accepted: the queue (the -P value), the arguments between the program
 // and the file, the file's path (empty for standard input) and its bytes at the call. Without
 // a status set it keeps the job (deleting the file under -r, as lpr does); with a status set,
