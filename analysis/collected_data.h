@@ -14,7 +14,12 @@
 #include "foundation/tmtimer.h"
 #include "foundation/units.h"
 
+#include <istream>
+#include <ostream>
 #include <string>
+
+// The first line's label of a data file.
+inline constexpr const char* cszVersionLabel = "Collected Data Version";
 
 class CCollectedData {
 public:
@@ -70,6 +75,22 @@ public:
     CNumDistribution DensityDistribution() const;
     CNumDistribution SpecificGravityDistribution() const;
     NNamedValues::EValue AnalysisMethod() const { return m_sParameters.m_eMethod.m_tValue; }
+
+    // The data file (version 0 is the current one, 3; 1 and 2 leave out the cup lines). Any
+    // failure keeps the old file and is not reported.
+    void SaveDataFile(std::string const& path, int version = 0) const;
+    // A calibration run's fixed file; else, for a new file, one named after the sample (then
+    // pruned to the five newest), or the file this set was saved to or read from.
+    void SaveDataFile(bool fNewFile, int version = 0) const;
+    void WriteDataFile(std::ostream& out, int version = 0) const;
+    void LoadDataFile(std::string const& path);
+    // The n-th newest file of the unit's data directory; nothing without a serial number.
+    void LoadDataFile(int n);
+    // Reads as far as the file is sound; afterwards the cycle count never exceeds a vector's
+    // length, nor 999. False when the version line is damaged (nothing is read).
+    bool ReadDataFile(std::istream& in);
+    // The path this set was last saved to or read from.
+    std::string const& FilePath() const { return m_szFilePath; }
 
     // Getters.
     std::string const& Model() const { return m_szModel; }
@@ -141,6 +162,6 @@ private:
     CDate m_LastDate;
     double m_dEndTemperature;
     NOperation::EOperation m_eOperation;
-
-    friend class CCollectedDataFile;
+    // Where the run's own file is, so that later saves never take another run's file.
+    mutable std::string m_szFilePath;
 };
