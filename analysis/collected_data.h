@@ -14,6 +14,8 @@
 #include "foundation/tmtimer.h"
 #include "foundation/units.h"
 
+#include "analysis/calcfoam.h"
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -75,6 +77,9 @@ public:
     CNumDistribution DensityDistribution() const;
     CNumDistribution SpecificGravityDistribution() const;
     NNamedValues::EValue AnalysisMethod() const { return m_sParameters.m_eMethod.m_tValue; }
+    // A new foam record for the run's method (the caller deletes it); null for the standard
+    // method and any number outside the foam methods.
+    CCalcBrintok* GetBrintokCalculator() const;
 
     // The data file (version 0 is the current one, 3; 1 and 2 leave out the cup lines). Any
     // failure keeps the old file and is not reported.

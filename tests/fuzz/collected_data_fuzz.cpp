@@ -54,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     sum += data.VolumeDistribution().Ave() + data.DensityDistribution().StdDev() +
            data.SpecificGravityDistribution().Max() + data.IncludedCycles();
     data.UpdateRunPrecision();
+    if (CCalcBrintok* foam = data.GetBrintokCalculator()) {
+        sum += foam->m_dGeometricVolume;
+        if (auto* d = dynamic_cast<CCalcBrintokMethodD*>(foam)) {
+            sum += d->AverageVolumeChange(data.Volumes(), data.P1Vector(), data.ExcludedVector());
+        }
+        delete foam;
+    }
     const CCalibrationCalculator calibration(10, data.Parameters().m_dStandardVolume.m_tValue,
                                              data.Parameters().GetCupVolume(), &data);
     sum += calibration.CellVolumeStatistics().Ave() + calibration.ExpansionVolumeStatistics().Ave() +
