@@ -38,10 +38,19 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input = 
 void SleepUs(std::uint64_t us);
 void BusyWaitUs(std::uint64_t us);
 
+// Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
+// without waiting and without becoming its controlling terminal, asks, closes. False when a
+// step fails.
+bool ReadModemLines(const std::string& fixedPath, int& bits);
+
 // Opens a socket of the type (SOCK_STREAM or SOCK_DGRAM) bound to the board's port; a stream
 // socket gets SO_REUSEADDR and is left for the caller to listen on. The board binds any local
 // address. The host binds 127.0.0.1 on a free port instead and records it in the sandbox
 // (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
 int OpenServerSocket(int type, int boardPort);
+
+// True where the analyzer units are simulated (the host build): only there may the stand-in of
+// the unit application be loaded into a unit.
+bool UnitsAreSimulated();
 
 }  // namespace NPlatform

@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const int unit = data[0] % 6;
     const int request = data[0] / 6 % 10;
-    line.Feed(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), ';',
-              CFuzzLine::Tail(';'));
+    // A get discards what came late before it asks, so the reply leaves only after the request.
+    line.FeedOnRequest(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), ';',
+                       CFuzzLine::Tail(';'));
     switch (request) {
     case 0:
         chain.Query(unit);
@@ -79,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GetText(chain, unit, 200);
         break;
     }
+    line.Settle();
     return 0;
 }
