@@ -7,6 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
+inline CNumVector<double> Vec(std::initializer_list<double> values)
+{
+    CNumVector<double> v(static_cast<unsigned>(values.size()));
+    unsigned i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+}
+
 class AnalysisTest : public ::testing::Test {
 protected:
     void SetUp() override

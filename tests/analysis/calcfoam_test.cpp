@@ -4,18 +4,6 @@
 
 #include <memory>
 
-namespace {
-
-CNumVector<double> Vec(std::initializer_list<double> values)
-{
-    CNumVector<double> v(static_cast<unsigned>(values.size()));
-    unsigned i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
-
-}  // namespace
-
 class FoamTest : public AnalysisTest {
 protected:
     std::unique_ptr<CCalcBrintok> Record(const SAnalysisParameters& p) const

@@ -1,20 +1,9 @@
 #include "analysis/calcquor.h"
+#include "analysis_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-
-namespace {
-
-CNumVector<double> Vec(std::initializer_list<double> values)
-{
-    CNumVector<double> v(static_cast<unsigned>(values.size()));
-    unsigned i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
-
-}  // namespace
 
 TEST(CalcQuorvel, VolumeTable)
 {
