@@ -8,6 +8,12 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sys/wait.h>
 
 namespace {
 
@@ -310,4 +316,42 @@ TEST_F(CollectedDataFileTest, NewestFileReadsBackAtStart)
     CCollectedData noSerial("8537", "", 10, CCollectedData::eAnalysis);
     noSerial.LoadDataFile(0);
     EXPECT_EQ(noSerial.Cycles(), 0);
+}
+
+// A power cut during a rewrite: a child saving two sets in turn is killed at random moments. A
+// fresh read always gets one whole set; the next save leaves no temporary.
+TEST_F(CollectedDataFileTest, KilledWhileSavingLeavesAWholeSet)
+{
+    const unsigned seed = static_cast<unsigned>(::time(nullptr));
+    std::printf("seed %u\n", seed);
+    std::srand(seed);
+    CCollectedData one = Set(CCollectedData::eAnalysis, "One");
+    one.AddDataPoint(19.5, 10, 22, 1);
+    CCollectedData two = Set(CCollectedData::eAnalysis, "Two");
+    for (int i = 0; i < 200; ++i) two.AddDataPoint(19.5, 11, 22, i);
+    const std::string path = m_directory.PathTo("run");
+    one.SaveDataFile(path);
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                one.SaveDataFile(path);
+                two.SaveDataFile(path);
+            }
+        }
+        ::usleep(static_cast<useconds_t>(std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        CCollectedData back = Set(CCollectedData::eAnalysis, "");
+        std::ifstream in(path);
+        ASSERT_TRUE(back.ReadDataFile(in));
+        ASSERT_TRUE(back.Cycles() == 1 || back.Cycles() == 200) << "round " << round;
+        EXPECT_EQ(back.Parameters().m_szSampleID.m_tValue, back.Cycles() == 1 ? "One" : "Two");
+        EXPECT_EQ(back.Operation(), NOperation::eNone);
+    }
+    one.SaveDataFile(path);
+    EXPECT_FALSE(m_directory.FileExists(cszPartialFileName));
+    for (const SDirectoryEntry& entry : m_directory.GetListing()) EXPECT_EQ(entry.m_szName, "run");
 }
