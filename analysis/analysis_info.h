@@ -6,8 +6,18 @@
 // The blocks are built in fresh shared memory, which reads zero: the constructors write only
 // the fields they name, so the large arrays stay untouched (and cost no memory) until used.
 
+#include "foundation/numvect.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+
+class CCollectedData;
+
+// A point count is published with release order after the point's values, and read with
+// acquire: it must be a lock-free atomic that works across processes.
+static_assert(std::atomic_ref<std::uint16_t>::is_always_lock_free);
+static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free);
 
 struct SSharedCollectedData {
     static constexpr int ciMaxPoints = 999;
@@ -22,6 +32,25 @@ struct SSharedCollectedData {
         m_iChangeCount = 0;
         m_iPrompt = 0;
     }
+    SSharedCollectedData(const SSharedCollectedData&) = delete;
+    SSharedCollectedData& operator=(const SSharedCollectedData&) = delete;
+
+    // The 22 words of the operation state block, as a reader copies them.
+    static constexpr int ciStateWords = 22;
+
+    // Copies a data set's cycles (at most 999): the points first, the count last.
+    virtual void SetData(CCollectedData const& data);
+    // One point at index i (0 to 998, else ignored), then its count.
+    void AddDataPoint(int i, float p1, float p2, float temperature, unsigned long seconds);
+    // The exclusion flags of the data set's stored cycles, at most 999.
+    void SetExclusionFlags(CCollectedData const* data);
+
+    // The number of valid points as a reader in another process gets it: every point below it
+    // holds its values.
+    std::uint16_t Points() const;
+    std::uint16_t RepeatPoints() const;
+    // A copy of the operation state block (m_iMode to m_iPrompt).
+    void CopyStateBlock(std::int32_t (&block)[ciStateWords]) const;
 
     // Running or last operation (an operation named value), 1100 when none.
     int m_eOperation;
@@ -55,23 +84,48 @@ struct SSharedCollectedData {
     std::uint8_t m_afExcluded[ciMaxPoints];
 };
 static_assert(sizeof(float) == 4);
-static_assert(offsetof(SSharedCollectedData, m_iMode) == 4);
-static_assert(offsetof(SSharedCollectedData, m_aiReserved) == 4 + 14 * 4);
-static_assert(offsetof(SSharedCollectedData, m_iPrompt) == 4 + 21 * 4);
-static_assert(offsetof(SSharedCollectedData, m_usPoints) == 92);
-static_assert(offsetof(SSharedCollectedData, m_usRepeatPoints) == 94);
-static_assert(offsetof(SSharedCollectedData, m_aflP1) == 96);
-static_assert(offsetof(SSharedCollectedData, m_aflP2) == 96 + 999 * 4);
-static_assert(offsetof(SSharedCollectedData, m_aflTemperature) == 96 + 2 * 999 * 4);
-static_assert(offsetof(SSharedCollectedData, m_aulSeconds) == 96 + 3 * 999 * 4);
-static_assert(offsetof(SSharedCollectedData, m_afExcluded) == 96 + 4 * 999 * 4);
-static_assert(sizeof(SSharedCollectedData) == 17080);
+// The fields follow the virtual table pointer of SetData; GCC and Clang give the offsets of
+// this non-standard-layout record as laid out.
+namespace NSharedCollectedData {
+inline constexpr std::size_t cuiHead = sizeof(void*);
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(SSharedCollectedData, m_eOperation) == NSharedCollectedData::cuiHead);
+static_assert(offsetof(SSharedCollectedData, m_iMode) == NSharedCollectedData::cuiHead + 4);
+static_assert(offsetof(SSharedCollectedData, m_aiReserved) ==
+              NSharedCollectedData::cuiHead + 4 + 14 * 4);
+static_assert(offsetof(SSharedCollectedData, m_iPrompt) ==
+              NSharedCollectedData::cuiHead + 4 + 21 * 4);
+static_assert(offsetof(SSharedCollectedData, m_usPoints) == NSharedCollectedData::cuiHead + 92);
+static_assert(offsetof(SSharedCollectedData, m_usRepeatPoints) ==
+              NSharedCollectedData::cuiHead + 94);
+static_assert(offsetof(SSharedCollectedData, m_aflP1) == NSharedCollectedData::cuiHead + 96);
+static_assert(offsetof(SSharedCollectedData, m_aflP2) ==
+              NSharedCollectedData::cuiHead + 96 + 999 * 4);
+static_assert(offsetof(SSharedCollectedData, m_aflTemperature) ==
+              NSharedCollectedData::cuiHead + 96 + 2 * 999 * 4);
+static_assert(offsetof(SSharedCollectedData, m_aulSeconds) ==
+              NSharedCollectedData::cuiHead + 96 + 3 * 999 * 4);
+static_assert(offsetof(SSharedCollectedData, m_afExcluded) ==
+              NSharedCollectedData::cuiHead + 96 + 4 * 999 * 4);
+#pragma GCC diagnostic pop
+static_assert(sizeof(SSharedCollectedData) == NSharedCollectedData::cuiHead + 17080);
+static_assert(SSharedCollectedData::ciStateWords * 4 == 92 - 4);
 
 // The pressure readings of each cycle's equilibration. No constructor: fresh shared memory is
 // its first state.
 struct SSharedEquilibrationInfo {
     static constexpr int ciSets = 999;
     static constexpr int ciRing = 500;
+
+    // The readings a reader wants per set (at most 999); empties every set.
+    void SetEquilibrationDataSize(unsigned long n);
+    // Appends a reading to a set (0 to 998, else ignored): the value first, then its counter.
+    void AddEquilibrationPoint(unsigned long set, float value);
+    // The most recent readings of the set, oldest first: as many as were asked for, were
+    // written and the ring holds.
+    CNumVector<float> GetEquilibrationPoints(unsigned long set) const;
 
     // Per set (a cycle index), a ring of its last 500 readings.
     float m_aflValues[ciSets][ciRing];

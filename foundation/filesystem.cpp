@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +98,7 @@ std::vector<SDirectoryEntry> CDirectory::GetListing() const
     if (!dir.Stream()) return entries;
     while (const dirent* entry = ::readdir(dir.Stream())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || name == cszPartialFileName) continue;
         const std::string path = EntryPath(name);
         struct stat st {};
         // A dangling link has no target to follow: it gets the time of the link itself.
@@ -153,10 +155,18 @@ std::vector<SDirectoryEntry> CAnalysisDirectory::GetDataFileListing() const
     return entries;
 }
 
-void CAnalysisDirectory::DeleteOldFiles(int keep)
+void CAnalysisDirectory::DeleteOldFiles(int keep, const std::string& keepPath)
 {
     if (keep < 0) keep = 5;
     std::vector<SDirectoryEntry> entries = GetDataFileListing();
+    const std::size_t uiAll = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const SDirectoryEntry& e) {
+                                     return !keepPath.empty() && EntryPath(e.m_szName) == keepPath;
+                                 }),
+                  entries.end());
+    // The kept file takes one of the places.
+    if (entries.size() < uiAll && keep > 0) --keep;
     SortOldestFirst(entries);
     const std::size_t uiKeep = static_cast<std::size_t>(keep);
     for (std::size_t i = 0; i + uiKeep < entries.size(); ++i) {
@@ -244,4 +254,38 @@ CDirectoryResource::CDirectoryResource(const std::string& path)
 CDirectoryResource::~CDirectoryResource()
 {
     if (m_pStream) ::closedir(m_pStream);
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : path.substr(0, slash);
+    const std::string partial = directory + "/" + cszPartialFileName;
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool fOk = true;
+    for (std::size_t done = 0; fOk && done < contents.size();) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            fOk = false;
+        }
+    }
+    fOk = ::fsync(fd) == 0 && fOk;
+    fOk = ::close(fd) == 0 && fOk;
+    if (!fOk || ::rename(partial.c_str(), path.c_str()) != 0) {
+        ::unlink(partial.c_str());
+        return false;
+    }
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }

@@ -14,6 +14,14 @@
 // The text without its leading and trailing blanks.
 std::string TrimSpaces(const std::string& text);
 
+// The name of the temporary a file is written to before it replaces the file. Stored names are
+// trimmed, so none begins with a blank; listings skip it.
+inline constexpr const char* cszPartialFileName = " partial";
+
+// Replaces the file with the contents whole: a temporary in the same directory, flushed, renamed
+// over the file, the directory flushed. On any failure the old file stays and false is returned.
+bool ReplaceFileContents(const std::string& path, const std::string& contents);
+
 // One entry of a listing; entries order by modification time only.
 struct SDirectoryEntry {
     std::string m_szName;
@@ -60,8 +68,9 @@ public:
 
     // The listing without the two calibration files.
     std::vector<SDirectoryEntry> GetDataFileListing() const;
-    // Keeps the keep newest data files (5 when negative); the calibration files stay.
-    void DeleteOldFiles(int keep);
+    // Keeps the keep newest data files (5 when negative); the calibration files stay. A file
+    // named by keepPath (a path as PathTo gives it) stays too and counts as one of them.
+    void DeleteOldFiles(int keep, const std::string& keepPath = std::string());
 
 protected:
     explicit CAnalysisDirectory(const std::string& path) : CDirectory(path) {}

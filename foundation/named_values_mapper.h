@@ -20,6 +20,12 @@ enum EValue : std::int32_t {
     eSampleSizeUnitBase = 59,
     eLanguageBase = 61,
     eOperationBase = 69,
+    // The data files' choices.
+    eEndByBase = 34,
+    eMethodBase = 249,
+    eVolumeModeBase = 255,
+    eShapeBase = 257,
+    eCellMeasureBase = 261,
 };
 
 }  // namespace NCompatibilityNamedValues
