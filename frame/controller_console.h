@@ -12,6 +12,7 @@
 #include "foundation/named_values.h"
 #include "foundation/tmtimer.h"
 #include "frame/am_chain.h"
+#include "frame/option_group.h"
 #include "frame/virtualconsole.h"
 
 #include <concepts>
@@ -96,6 +97,25 @@ public:
     EKeyCode Edit(const std::string& prompt, TFormattedValue<T>* value, bool displayOnly);
     EKeyCode Edit(const std::string& prompt, TFormattedValue<std::string>* value,
                   bool displayOnly);
+
+    // Choice and group editors: prompt on line 1, the choice on line 2 (a group walk puts its
+    // title on line 0). Keys are polled, 0.2 s apart after a key that does not end the edit.
+    // A prompt and a text; one poll. Keys that mean nothing here beep.
+    EKeyCode Edit(const std::string& prompt, const std::string& text);
+    // An item with its mark ('*' in column 20); NEXT toggles it, unless locked.
+    EKeyCode Edit(const std::string& prompt, const std::string& text, bool* mark, bool locked);
+    // NEXT steps, '1'.. choose; with passOther a key that chooses nothing is returned unstored.
+    EKeyCode Edit(const std::string& prompt, TFormattedValue<NNamedValues::EValue>* choice,
+                  bool locked, bool passOther);
+    // The insert names follow the nominal cell volume; an index outside the list becomes 0.
+    EKeyCode EditSampleCup(const std::string& prompt, ESampleCup* insert, int nominalCellVolume);
+    // No/Yes; Yes with fewer than 5 cycles is refused (eKeyNone, the option as it was).
+    EKeyCode EditRunPrecision(const std::string& prompt,
+                              TFormattedValue<NNamedValues::EValue>* option, int cycles);
+    EKeyCode EditOptionGroup(CEditor& editor);
+    EKeyCode EditQltyTestGroup(CQualityTestEditor& editor);
+    // The printer filter the shared printer link names.
+    EKeyCode EditPrinterDriver(const std::string& prompt);
 
     // Entry primitives on line 2.
     // The character a key types, or 0 when the entry refuses it.

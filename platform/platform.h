@@ -54,3 +54,22 @@ int OpenServerSocket(int type, int boardPort);
 bool UnitsAreSimulated();
 
 }  // namespace NPlatform
+
+#include <cstddef>
+
+namespace NPlatform {
+
+// Process, pipe and shared-memory creation as the system's processes are built. The host build
+// can be told to fail the n-th call of each (NPlatform::Host::FailNthCreation).
+// As fork(): 0 in the child, the child's id in the parent, -1 with errno set.
+int Fork();
+// As pipe(): fds[0] reads, fds[1] writes; false with errno set.
+bool MakePipe(int fds[2]);
+// A new private System V segment of the size, owner read and write only; -1 with errno set.
+int CreateSharedSegment(std::size_t size);
+// Attaches a segment; null with errno set.
+void* AttachSharedSegment(int id);
+// Marks a segment for removal (freed once the last process detaches) and detaches it here.
+void RemoveSharedSegment(int id, void* attached);
+
+}  // namespace NPlatform

@@ -122,3 +122,35 @@ int ServerPort(int type, int boardPort);
 void SetUnitsSimulated(bool simulated);
 
 }  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The n-th call from now of the creation kind fails with the error (n = 1: the next one); 0
+// makes them succeed again. Counted in this process only.
+enum class ECreation { eFork, ePipe, eSegment, eAttach };
+void FailNthCreation(ECreation kind, int n, int error = 0);
+
+}  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// Lays out the board's directories under the sandbox root with a first configuration: eth0
+// static at 192.168.77.101 / 255.255.254.0 (and ifconfig's stand-in reporting it), a mail-relay
+// file and a boot-loader version file. Files already there are kept. False when the tree could
+// not be made.
+bool MakeBoardTree();
+
+// What MakeBoardTree writes first.
+constexpr const char* cszBoardAddress = "192.168.77.101";
+constexpr const char* cszBoardMask = "255.255.254.0";
+constexpr const char* cszBoardBroadcast = "192.168.77.255";
+constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
+
+}  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The live (not ended) children of a process, from /proc.
+std::vector<int> ChildProcesses(int parent);
+
+}  // namespace NPlatform::Host
