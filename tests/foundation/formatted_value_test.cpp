@@ -1,5 +1,6 @@
 #include "foundation/formatted_value.h"
 #include "foundation/named_values_mapper.h"
+#include "support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,6 @@ TFormattedValue<double> MakePressure(double value, EValue const* selected)
     return TFormattedValue<double>(value, 0, 20, 6, 3, "psig", 6, 2, "kPag", 6.8947573, cePsig,
                                    selected);
 }
-
-// Decimal comma and dot grouping, as some process locales have.
-struct SCommaNumbers : std::numpunct<char> {
-    char do_decimal_point() const override { return ','; }
-    char do_thousands_sep() const override { return '.'; }
-    std::string do_grouping() const override { return "\3"; }
-};
-
-class CGlobalLocale {
-public:
-    explicit CGlobalLocale(const std::locale& locale) : m_previous(std::locale::global(locale)) {}
-    ~CGlobalLocale() { std::locale::global(m_previous); }
-
-private:
-    std::locale m_previous;
-};
-
-std::locale CommaLocale() { return std::locale(std::locale::classic(), new SCommaNumbers); }
 
 }  // namespace
 
