@@ -38,4 +38,13 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input = 
 void SleepUs(std::uint64_t us);
 void BusyWaitUs(std::uint64_t us);
 
+// Waits up to the time-out, in real time, until the descriptor has input; true when it has.
+// Waits for a peer are never virtual (the peer runs in real time), but the host build records
+// the time-outs asked for while the clock is frozen.
+bool WaitReadable(int fd, std::uint64_t timeoutUs);
+
+// True on the controller board itself, where the fixed paths are the devices; false in a
+// sandbox, where a missing device is not yet made rather than broken.
+bool OnBoard();
+
 }  // namespace NPlatform

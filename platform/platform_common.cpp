@@ -2,6 +2,7 @@
 #include "platform/platform_real.h"
 
 #include <cerrno>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -48,6 +49,16 @@ void BusyWaitUs(std::uint64_t us)
     const std::uint64_t start = MonotonicUs();
     while (MonotonicUs() - start < us) {
     }
+}
+
+bool WaitReadable(int fd, std::uint64_t timeoutUs)
+{
+    if (fd < 0 || fd >= FD_SETSIZE) return false;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd, &set);
+    timeval wait{static_cast<time_t>(timeoutUs / 1000000u), static_cast<suseconds_t>(timeoutUs % 1000000u)};
+    return ::select(fd + 1, &set, nullptr, nullptr, &wait) > 0;
 }
 
 }  // namespace NPlatform::Real

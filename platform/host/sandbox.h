@@ -65,6 +65,16 @@ void ClearRecordedPauses();
 // (e.g. to step simulated units in lockstep). An empty function removes it.
 void SetPauseHook(std::function<void()> hook);
 
+// The input waits (NPlatform::WaitReadable) asked for while the clock was frozen: the time-out
+// and whether input came. They took real time and did not move the clock.
+struct SInputWait {
+    std::uint64_t m_ullTimeoutUs;
+    bool m_fReady;
+    bool operator==(const SInputWait&) const = default;
+};
+std::vector<SInputWait> RecordedInputWaits();
+void ClearRecordedInputWaits();
+
 // Freezes the clock for its lifetime with an empty record and no hook; afterwards the clock
 // runs again from the real one (offsets reset) and the record and hook are cleared.
 class CVirtualTime {
@@ -73,6 +83,7 @@ public:
     {
         ResetMonotonic();
         ClearRecordedPauses();
+        ClearRecordedInputWaits();
         SetPauseHook({});
         FreezeMonotonic(true);
     }
@@ -81,6 +92,7 @@ public:
         SetPauseHook({});
         ResetMonotonic();
         ClearRecordedPauses();
+        ClearRecordedInputWaits();
     }
     CVirtualTime(const CVirtualTime&) = delete;
     CVirtualTime& operator=(const CVirtualTime&) = delete;
