@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,8 +113,7 @@ public:
             const std::size_t end = hex.find('\n', start);
             m_rLine.Write(hex.substr(start, end + 1 - start));
             const bool last = end + 1 >= hex.size();
-            // The controller waits 5 s for each acknowledge; a missing last one is clear sooner.
-            const std::string ack = m_rLine.ReadBytes(1, last ? 1.0 : 5.0);
+            const std::string ack = m_rLine.ReadBytes(1, 5.0);
             if (ack != (last ? "T" : ".")) return last ? "final" : "record " + std::to_string(record);
             if (last) return "";
             start = end + 1;
@@ -123,7 +123,8 @@ public:
     void ResetChain() const { m_rLine.Write("&"); }
 
 private:
-    std::string Answer() const { return m_rLine.ReadUntil('>', 0.53); }
+    // Every answer ends with the prompt; the time-out only ends a hung test.
+    std::string Answer() const { return m_rLine.ReadUntil('>', 5.0); }
 
     const CSimTestLine& m_rLine;
 };
@@ -249,9 +250,15 @@ TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
         ASSERT_TRUE(controller.EnterBootLoader(0, 0)) << c.m_szFailedStep;
         EXPECT_EQ(controller.Program(HexImage(100)), c.m_szFailedStep);
         controller.StartApplication(0);
-        line.ReadFor(0.2);  // the answers to the commands written after the failure
         EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased) << c.m_szFailedStep;
-        EXPECT_EQ(line.Request("0QRY;", 0.3), c.m_fErased ? "" : "0QRY8537,0.8;") << c.m_szFailedStep;
+        // The answers to the commands written after the failure come first (none holds ';'). An
+        // erased unit never answers, so its short wait cannot fail on a busy machine.
+        const std::string reply = line.Request("0QRY;", c.m_fErased ? 0.3 : 5.0);
+        if (c.m_fErased) {
+            EXPECT_EQ(reply, "") << c.m_szFailedStep;
+        } else {
+            EXPECT_TRUE(reply.ends_with("0QRY8537,0.8;")) << c.m_szFailedStep << ": " << reply;
+        }
         const std::vector<std::string> log = chain.BootCommands(0);
         ASSERT_FALSE(log.empty());
         if (c.m_eFault == ESimBootFault::eEcho) {
@@ -287,17 +294,21 @@ TEST(SimBootLoaderTest, RefusesBadRecords)
         ASSERT_TRUE(controller.EnterBootLoader(0, 0));
         for (const char* command : {"RWFB15", "RWFC65", "RWFD56", "CP0000"}) {
             line.Write(command);
-            line.ReadUntil('>', 0.53);
+            line.ReadUntil('>', 5.0);
         }
         line.Write("L");
         std::string text = records[i];
         if (i == 1) text += text;
         line.Write(text);
-        EXPECT_EQ(line.ReadFor(0.2), expected[i]) << records[i];
-        // Records that follow a refused one are not taken as a load.
+        EXPECT_EQ(line.ReadBytes(std::strlen(expected[i]), 5.0), expected[i]) << records[i];
+        // Records that follow a refused one are not taken as a load: they get no answer, so
+        // the answer to the next command is the next bytes.
         line.Write(":0100100055AA\r\n");
-        EXPECT_EQ(line.ReadFor(0.1), "");
-        EXPECT_EQ(chain.BootCommands(0).back(), "stray record");
+        line.Write("RRFB");
+        EXPECT_EQ(line.ReadUntil('>', 5.0), "15\r\n>") << records[i];
+        const std::vector<std::string> log = chain.BootCommands(0);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "stray record");
     }
     // Without the flash timing registers nothing is erased or programmed.
     CSandbox sandbox;
@@ -306,7 +317,7 @@ TEST(SimBootLoaderTest, RefusesBadRecords)
     CControllerSide controller(line);
     ASSERT_TRUE(controller.EnterBootLoader(0, 0));
     line.Write("CP0000");
-    EXPECT_EQ(line.ReadUntil('>', 0.53), "er\r\n>");
+    EXPECT_EQ(line.ReadUntil('>', 5.0), "er\r\n>");
     EXPECT_TRUE(chain.Memory(0).m_fApplicationLoaded);
 }
 
