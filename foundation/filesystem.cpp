@@ -237,7 +237,7 @@ bool CCalibrationDirectory::UpdateUnitLink(const std::string& name)
 }
 
 CDirectoryResource::CDirectoryResource(const std::string& path)
-    : m_szPath(NPlatform::Path(path)), m_pStream(::opendir(m_szPath.c_str()))
+    : m_szPath(path), m_pStream(::opendir(m_szPath.c_str()))
 {
 }
 

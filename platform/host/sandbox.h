@@ -10,7 +10,8 @@
 namespace NPlatform::Host {
 
 // Every fixed absolute path resolves under this root. Default: $QUORVEL_SANDBOX, else
-// /tmp/quorvel-8537.
+// /tmp/quorvel-8537. A root of "/" or on the machine's /dev, /etc, /var, /opt, /mnt, /usr, /proc
+// or /sys (also through a link) is refused: the program says so and exits with status 2.
 void SetRoot(const std::string& root);
 const std::string& Root();
 

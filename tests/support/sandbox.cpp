@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ CSandbox::CSandbox()
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
     char* made = ::mkdtemp(pattern.data());
-    if (!made) std::abort();
+    if (!made) throw std::runtime_error("no sandbox root can be made at " + pattern);
     m_szRoot = made;
     NPlatform::Host::SetRoot(m_szRoot);
     NPlatform::Host::SetClockOffset(0);
@@ -59,7 +60,12 @@ void CSandbox::WriteFile(const std::string& fixedPath, const std::string& conten
 
 std::string CSandbox::ReadFile(const std::string& fixedPath) const
 {
-    std::ifstream in(Real(fixedPath), std::ios::binary);
+    return ReadRealFile(Real(fixedPath));
+}
+
+std::string ReadRealFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

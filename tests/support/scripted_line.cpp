@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,9 +38,11 @@ void WriteAll(int fd, const std::string& bytes)
     }
 }
 
+// A far end that cannot be made fails the test by an exception, so that the fixture unwinds
+// and the sandbox is removed.
 void Require(bool ok)
 {
-    if (!ok) std::abort();
+    if (!ok) throw std::runtime_error(std::string("scripted line: ") + std::strerror(errno));
 }
 
 }  // namespace
