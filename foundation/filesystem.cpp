@@ -59,13 +59,7 @@ std::string TrimSpaces(const std::string& text)
 CDirectory::CDirectory(const std::string& path)
     : m_szPath(NPlatform::Path(path))
 {
-    for (std::size_t slash = m_szPath.find('/', 1); slash != std::string::npos;
-         slash = m_szPath.find('/', slash + 1)) {
-        // The leading parts are resolved already; resolving them again would put the parents
-        // of the host build's root inside it.
-        MakeRealDirectoryIfMissing(m_szPath.substr(0, slash));
-    }
-    MakeRealDirectoryIfMissing(m_szPath);
+    NPlatform::MakeDirectories(m_szPath);
 }
 
 void CDirectory::MakeDirectoryIfMissing(const std::string& path) const

@@ -47,4 +47,10 @@ bool WaitReadable(int fd, std::uint64_t timeoutUs);
 // sandbox, where a missing device is not yet made rather than broken.
 bool OnBoard();
 
+// Makes every missing directory along a real path (as Path() gives it, or one of the machine's
+// own that the host build uses), the last part included; MakeParentDirectories stops before the
+// last part. Parts that exist are left as they are.
+void MakeDirectories(const std::string& realPath);
+void MakeParentDirectories(const std::string& realPath);
+
 }  // namespace NPlatform

@@ -121,13 +121,6 @@ std::string ControlDir()
     return RootStore() + "/.platform";
 }
 
-void MakeDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 std::string Escape(const std::string& s)
 {
     std::string out;
@@ -185,7 +178,7 @@ bool IsStandIn(const std::string& name)
 
 void Record(const std::vector<std::string>& argv, const std::string* input)
 {
-    MakeDirs(ControlDir());
+    MakeDirectories(ControlDir());
     std::string line = input ? "1\t" + Escape(*input) : "0\t";
     for (const std::string& a : argv) line += "\t" + Escape(a);
     line += "\n";
@@ -282,14 +275,14 @@ void SetCommandStatus(const std::string& name, int status)
         ::unlink((dir + "/" + name).c_str());
         return;
     }
-    MakeDirs(dir);
+    MakeDirectories(dir);
     std::ofstream(dir + "/" + name) << status;
 }
 
 void SetCommandOutput(const std::string& name, const std::string& output)
 {
     const std::string dir = ControlDir() + "/output";
-    MakeDirs(dir);
+    MakeDirectories(dir);
     std::ofstream(dir + "/" + name, std::ios::binary) << output;
 }
 

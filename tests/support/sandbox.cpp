@@ -52,9 +52,7 @@ std::string CSandbox::Real(const std::string& fixedPath) const
 void CSandbox::WriteFile(const std::string& fixedPath, const std::string& content) const
 {
     const std::string real = Real(fixedPath);
-    for (std::size_t i = 1; i < real.size(); ++i) {
-        if (real[i] == '/') ::mkdir(real.substr(0, i).c_str(), 0777);
-    }
+    NPlatform::MakeParentDirectories(real);
     std::ofstream(real, std::ios::binary) << content;
 }
 

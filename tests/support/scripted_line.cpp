@@ -17,13 +17,6 @@
 
 namespace {
 
-void MakeParentDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 void WriteAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -60,7 +53,7 @@ CScriptedLine::CScriptedLine(const std::string& fixedPath) : m_szLink(NPlatform:
     ::tcgetattr(m_iSlaveHold, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(m_iSlaveHold, TCSANOW, &t);
-    MakeParentDirs(m_szLink);
+    NPlatform::MakeParentDirectories(m_szLink);
     ::unlink(m_szLink.c_str());
     Require(::symlink(slave, m_szLink.c_str()) == 0);
     Require(::pipe(m_aiStop) == 0);
@@ -245,7 +238,7 @@ CScriptedInterconnect::CScriptedInterconnect(bool acknowledge) : m_fAcknowledge(
 {
     const std::string in = NPlatform::Path("/dev/interconnect_in");
     const std::string out = NPlatform::Path("/dev/interconnect_out");
-    MakeParentDirs(in);
+    NPlatform::MakeParentDirectories(in);
     Require(::mkfifo(in.c_str(), 0666) == 0 && ::mkfifo(out.c_str(), 0666) == 0);
     m_iIn = ::open(in.c_str(), O_RDWR | O_NONBLOCK);
     m_iOut = ::open(out.c_str(), O_RDWR | O_NONBLOCK);
