@@ -28,9 +28,10 @@ void PacedGetRoundTrip(benchmark::State& state)
     for (auto _ : state) {
         if (line.Request(request) != expected) {
             state.SkipWithError("no reply");
-            return;
+            break;
         }
     }
+    if (state.error_occurred()) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Every link carries the whole request and the whole reply, 10 bits a byte.
     const double lineSeconds = (position + 1) * (request.size() + expected.size()) * 10.0 / 19200.0;
