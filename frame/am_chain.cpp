@@ -2,7 +2,7 @@
 
 #include "foundation/debug.h"
 #include "foundation/timer.h"
-#include "frame/am_ipc_interface.h"
+#include "frame/am_ipc.h"
 #include "frame/interconnect.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"

@@ -1,45 +1,66 @@
 #pragma once
-// Records that travel on a slot's module pipe and sit in its unit status block. Binary layouts:
-// 4-byte fields, the controller's byte order, IEEE single-precision floats.
+// The chain process's server of one unit slot: reads the commands of the slot's module pipe,
+// sends each to the unit and keeps the slot's status block current from the unit's replies.
 
-#include "frame/am_chain.h"
+#include "frame/am_ipc.h"
 
-#include <cstddef>
-#include <cstdint>
+#include <sys/select.h>
 
-// One unit operation: start valve states, the operation character and its parameter, end
-// valve states.
-struct SOperation {
-    EValveState m_aeStartValves[4] = {eValveClosed, eValveClosed, eValveClosed, eValveClosed};
-    int m_iOperation = 0;
-    std::int32_t m_lParameter = 0;
-    EValveState m_aeEndValves[4] = {eValveClosed, eValveClosed, eValveClosed, eValveClosed};
+class CAMChain;
+
+class CAMIPCInterface {
+public:
+    // Queries the unit; when it answers as expected, fills the block and marks it present,
+    // otherwise absent; then opens the slot (releases the block's semaphore).
+    CAMIPCInterface(int unit, int pipe, SAMStatus& status, CAMChain& chain);
+    CAMIPCInterface(const CAMIPCInterface&) = delete;
+    CAMIPCInterface& operator=(const CAMIPCInterface&) = delete;
+
+    bool IsPresent() const;
+    int MaxFD(int fd) const;
+    void InitFDSet(fd_set* read, fd_set* write, fd_set* except) const;
+    // One waiting command, when the pipe is in the read set: sent, paused after, then a full
+    // status poll.
+    void CheckFDActivity(fd_set* read, fd_set* write, fd_set* except);
+
+    // The full status poll: seven gets, then one copy into the block.
+    void UpdateSHM();
+    // The unit's calibration, copied only when it came whole.
+    void UpdateCalibrationSHM();
+
+private:
+    using FHandler = void (CAMIPCInterface::*)();
+    struct SHandlerEntry {
+        Command::ECommand m_eCode;
+        FHandler m_pHandler;
+    };
+    static const SHandlerEntry ms_asHandlers[15];
+
+    // The whole payload, short reads and signals retried; false when the pipe gave nothing.
+    bool ReadPayload(void* payload, unsigned size);
+    // Under the semaphore, except while the start-up process still holds it (state unknown).
+    void Lock();
+    void Unlock();
+
+    void SetSerialNumber();
+    void SetChamberVolume();
+    void SetSpecialOption();
+    void SetValves();
+    void SetValve();
+    void SetPowerLEDState();
+    void SetBusyLEDState();
+    void DoOperation();
+    void CancelOperation();
+    void AveragePressures();
+    void SetVolumeCalibration();
+    void ZeroPressureGauge();
+    void CalibratePressure();
+    void CalibrateTemperature();
+    void SetCalibrationData();
+
+    int m_iUnit;
+    int m_iPipe;
+    SAMStatus& m_rStatus;
+    CAMChain& m_rChain;
+    bool m_fLocked = false;
 };
-static_assert(sizeof(SOperation) == 40);
-static_assert(offsetof(SOperation, m_iOperation) == 16);
-static_assert(offsetof(SOperation, m_lParameter) == 20);
-static_assert(offsetof(SOperation, m_aeEndValves) == 24);
-
-// A unit's calibration as the unit stores it; offsets are raw counts, times seconds since 1970.
-// The three further words are carried unchanged but never exchanged with the unit.
-struct SCalibrationData {
-    std::int32_t m_lPressureOffset = 0;
-    std::int32_t m_lPressureOffsetTime = 0;
-    float m_flPressureScale = 0.0f;
-    std::int32_t m_lPressureScaleTime = 0;
-    std::int32_t m_lTemperatureOffset = 0;
-    std::int32_t m_lTemperatureOffsetTime = 0;
-    float m_aflCellVolume[3] = {0.0f, 0.0f, 0.0f};
-    std::int32_t m_alCellVolumeTime[3] = {0, 0, 0};
-    float m_aflExpansionVolume[3] = {0.0f, 0.0f, 0.0f};
-    std::int32_t m_alExpansionVolumeTime[3] = {0, 0, 0};
-    std::int32_t m_alFurther[3] = {0, 0, 0};
-};
-static_assert(sizeof(SCalibrationData) == 84);
-static_assert(sizeof(float) == 4);
-static_assert(offsetof(SCalibrationData, m_flPressureScale) == 8);
-static_assert(offsetof(SCalibrationData, m_aflCellVolume) == 24);
-static_assert(offsetof(SCalibrationData, m_alCellVolumeTime) == 36);
-static_assert(offsetof(SCalibrationData, m_aflExpansionVolume) == 48);
-static_assert(offsetof(SCalibrationData, m_alExpansionVolumeTime) == 60);
-static_assert(offsetof(SCalibrationData, m_alFurther) == 72);

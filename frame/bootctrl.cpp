@@ -1,0 +1,315 @@
+#include "frame/bootctrl.h"
+
+#include "foundation/timer.h"
+#include "frame/network_interface.h"
+#include "platform/platform.h"
+#include "remote/comcrc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* s_cszAppVersionFile = "/var/opt/lib/zdx_appversion";
+constexpr const char* s_cszBootVersionFile = "/var/opt/lib/zdx_bootversion";
+constexpr const char* s_cszRunAppFile = "/var/opt/lib/zdx_runapp";
+constexpr const char* s_cszBroadcastIdFile = "/var/opt/lib/zdx_broadcast_id";
+constexpr const char* s_cszAppFile = "/opt/bin/zdx_app.bin";
+
+// Room of the version texts, the terminator included.
+constexpr unsigned s_cuiVersionSize = 32;
+// The identity file holds two short words; more of it is never looked at.
+constexpr std::size_t s_cuiIdentityReadLimit = 1024;
+
+char s_szAppVersion[s_cuiVersionSize];
+char s_szBootVersion[s_cuiVersionSize];
+unsigned short s_usAppCRC;
+int s_iInitState;
+
+void CopyOut(const char* text, char* buffer, unsigned size)
+{
+    if (buffer == nullptr || size == 0) return;
+    const std::size_t n = std::min<std::size_t>(std::strlen(text), size - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}
+
+int OpenFixed(const char* fixedPath, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(NPlatform::Path(fixedPath).c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads up to n bytes (fewer only at the end of the file or on an error).
+std::size_t ReadUpTo(int fd, char* data, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, data + done, n - done);
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return done;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A datagram identity: up to four characters, a zero byte ending it early.
+std::string Identity(const char (&field)[4])
+{
+    return std::string(field, strnlen(field, sizeof field));
+}
+
+std::string Dotted(const unsigned char (&octets)[4], int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += '.';
+        text += std::to_string(octets[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+void CBootControl::SetAppVersion(const char* text)
+{
+    CopyOut(text != nullptr ? text : "", s_szAppVersion, sizeof s_szAppVersion);
+    const int fd = OpenFixed(s_cszAppVersionFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    // Readable by the system around the program whatever the creator's umask.
+    ::fchmod(fd, 0644);
+    WriteAll(fd, std::string(s_szAppVersion) + "\n");
+    ::close(fd);
+}
+
+void CBootControl::GetAppVer(char* buffer, unsigned size)
+{
+    CopyOut(s_szAppVersion, buffer, size);
+}
+
+void CBootControl::GetBootVer(char* buffer, unsigned size)
+{
+    if (s_szBootVersion[0] == '\0') {
+        const int fd = OpenFixed(s_cszBootVersionFile, O_RDONLY);
+        if (fd >= 0) {
+            char text[s_cuiVersionSize] = {};
+            const std::size_t n = ReadUpTo(fd, text, s_cuiVersionSize);
+            ::close(fd);
+            text[std::min<std::size_t>(n, s_cuiVersionSize - 1)] = '\0';
+            text[std::strcspn(text, "\r\n")] = '\0';
+            std::memcpy(s_szBootVersion, text, sizeof text);
+        }
+    }
+    CopyOut(s_szBootVersion, buffer, size);
+}
+
+unsigned short CBootControl::GetAppCRC()
+{
+    if (s_usAppCRC != 0) return s_usAppCRC;
+    const int fd = OpenFixed(s_cszAppFile, O_RDONLY);
+    if (fd < 0) return 0;
+    const CCommCRC crc;
+    unsigned short value = 0;
+    char block[1024];
+    std::size_t n;
+    while ((n = ReadUpTo(fd, block, sizeof block)) > 0) {
+        value = crc(block, static_cast<unsigned>(n), value);
+        if (n < sizeof block) break;
+    }
+    ::close(fd);
+    s_usAppCRC = value;
+    return value;
+}
+
+const char* CBootControl::AppFilename()
+{
+    return s_cszAppFile;
+}
+
+void CBootControl::InitDone(bool ok)
+{
+    s_iInitState = ok ? 1 : 2;
+}
+
+int CBootControl::InitState()
+{
+    return s_iInitState;
+}
+
+void CBootControl::SetBootSelect(bool run)
+{
+    if (!run) {
+        ::unlink(NPlatform::Path(s_cszRunAppFile).c_str());
+        return;
+    }
+    const int fd = OpenFixed(s_cszRunAppFile, O_WRONLY | O_CREAT, 0600);
+    if (fd >= 0) ::close(fd);
+}
+
+bool CBootControl::IsAppSelected()
+{
+    const int fd = OpenFixed(s_cszRunAppFile, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+void CBootControl::Reboot(bool run)
+{
+    SetBootSelect(run);
+    Reboot();
+}
+
+void CBootControl::Reboot()
+{
+    std::exit(-1);
+}
+
+bool CBootControl::IsIP(const char* address, const char* mask)
+{
+    if (address == nullptr || mask == nullptr) return false;
+    const CNetworkInterface network;
+    if (std::strcmp(network.GetIPAddress(), address) != 0) return false;
+    return mask[0] == '\0' || std::strcmp(network.GetSubnetMask(), mask) == 0;
+}
+
+bool CBootControl::IsAssignableAddress(const std::string& address)
+{
+    char bytes[4];
+    if (!CNetworkInterface::IsValidIPv4Address(address) || !DottedToBytes(address.c_str(), bytes))
+        return false;
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto last = static_cast<unsigned char>(bytes[3]);
+    return first != 0 && first != 127 && first < 224 && last != 0 && last != 255;
+}
+
+bool CBootControl::IsAssignableMask(const std::string& mask)
+{
+    if (mask.empty()) return true;
+    char bytes[4];
+    if (!CNetworkInterface::IsValidSubnetMask(mask) || !DottedToBytes(mask.c_str(), bytes))
+        return false;
+    int bits = 0;
+    for (char byte : bytes) {
+        for (unsigned v = static_cast<unsigned char>(byte); v != 0; v >>= 1) bits += v & 1u;
+    }
+    return bits >= 8 && bits <= 30;
+}
+
+bool CBootControl::SetIP(const char* address, const char* mask)
+{
+    // The datagram that leads here is unauthenticated: take nothing that would cut the
+    // instrument off its network.
+    if (address == nullptr || mask == nullptr) return false;
+    if (!IsAssignableAddress(address) || !IsAssignableMask(mask)) return false;
+    CNetworkInterface network;
+    network.UseDHCP(false);
+    network.SetIPAddress(address);
+    if (mask[0] != '\0') network.SetSubnetMask(mask);
+    return network.RestartIfChanged();
+}
+
+bool CBootControl::DottedToBytes(const char* text, char bytes[4])
+{
+    unsigned char parsed[4] = {};
+    const char* p = text;
+    bool ok = p != nullptr;
+    for (int part = 0; ok && part < 4; ++part) {
+        unsigned value = 0;
+        int digits = 0;
+        while (digits < 3 && *p >= '0' && *p <= '9') {
+            value = value * 10 + static_cast<unsigned>(*p++ - '0');
+            ++digits;
+        }
+        ok = digits > 0 && value <= 255 && *p == (part < 3 ? '.' : '\0');
+        if (ok && part < 3) ++p;
+        parsed[part] = static_cast<unsigned char>(value);
+    }
+    if (!ok) std::memset(parsed, 0, sizeof parsed);
+    std::memcpy(bytes, parsed, sizeof parsed);
+    return ok;
+}
+
+void CBootControl::GetIP(char address[4], char mask[4])
+{
+    const CNetworkInterface network;
+    DottedToBytes(network.GetIPAddress(), address);
+    DottedToBytes(network.GetSubnetMask(), mask);
+}
+
+bool CBootControl::SetBroadcastID(const std::string& model, const std::string& serial)
+{
+    const int fd = OpenFixed(s_cszBroadcastIdFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, model + "\n" + serial + "\n");
+    return ::close(fd) == 0 && written;
+}
+
+bool CBootControl::GetBroadcastID(std::string* model, std::string* serial)
+{
+    // A missing file reads as two empty words.
+    std::string text;
+    const int fd = OpenFixed(s_cszBroadcastIdFile, O_RDONLY);
+    if (fd >= 0) {
+        text.assign(s_cuiIdentityReadLimit, '\0');
+        text.resize(ReadUpTo(fd, text.data(), text.size()));
+        ::close(fd);
+    }
+    std::istringstream in(text);
+    std::string first, second;
+    in >> first >> second;
+    if (model != nullptr) *model = first;
+    if (serial != nullptr) *serial = second;
+    return in.good();
+}
+
+bool AcceptBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram)
+{
+    std::string model, serial;
+    CBootControl::GetBroadcastID(&model, &serial);
+    return model == Identity(datagram.m_acModel) && serial == Identity(datagram.m_acSerial);
+}
+
+bool IsIPConflict(const CCommTCPBase::SInstrumentIPAddr& datagram)
+{
+    const CNetworkInterface network;
+    return Dotted(datagram.m_aucAddress, 4) == network.GetIPAddress();
+}
+
+bool CBootControl::HandleBroadcast(const CCommTCPBase::SInstrumentIPAddr& datagram)
+{
+    if (AcceptBroadcast(datagram)) {
+        const std::string address = Dotted(datagram.m_aucAddress, 4);
+        // Refused before the wait, so that a stream of bad datagrams holds nothing up.
+        if (!IsAssignableAddress(address)) return false;
+        CTimer::SleepFor(2.0);
+        return SetIP(address.c_str(), "");
+    }
+    if (IsIPConflict(datagram)) return SetIP((Dotted(datagram.m_aucAddress, 3) + ".254").c_str(), "");
+    return false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// One unit slot's script system, built in place in the slot's shared block before the processes
+// fork: the script log and the recorded tables with the memory they live in, and the semaphore
+// that guards them. The unit's process runs the scripts; the PC's script channel in the
+// user-interface process reads the log and sends the script commands through the screen pipe.
+
+#include "foundation/eventgroup.h"
+#include "foundation/semaphore.h"
+#include "remote/scrlogm.h"
+
+#include <cstddef>
+
+class CScrSystemArm {
+public:
+    static constexpr unsigned short cusLogSize = 16384;
+    // Blocks of recorded data: 256 for the tables and one spare.
+    static constexpr unsigned short cusRecordBlocks = 256;
+    static constexpr unsigned short cusRecordBlockSize = 1024;
+
+    // The route byte of a script command among the screen pipe's key codes.
+    static constexpr unsigned char cucRoute = 149;
+    enum ECommand {
+        eCommandExecute = 0,
+        eCommandContinue = 1,
+        eCommandContinueData = 2,
+        eCommandSkip = 3,
+        eCommandSuspend = 4,
+        eCommandResume = 5,
+        eCommandCancel = 6,
+        eCommandDone = 7
+    };
+
+    // The process identifier is 1 in every slot.
+    CScrSystemArm(CEventGroup& events, unsigned short id);
+    // Removes the semaphore with the rest; only the owner of the shared block calls it.
+    ~CScrSystemArm();
+    CScrSystemArm(const CScrSystemArm&) = delete;
+    CScrSystemArm& operator=(const CScrSystemArm&) = delete;
+
+    CScrLogMonitor& GetLogMonitor() { return m_cLogMonitor; }
+    CSemaphore& GetSemaphore() { return m_cSemaphore; }
+    CEventGroup& GetEvents() { return *m_pEvents; }
+    unsigned short GetId() const { return m_usId; }
+
+    // Script commands for the screen pipe, each written whole in one write (see
+    // foundation/pipe_write.h): true when it went in, false when it was dropped. A script too
+    // long for one write is refused.
+    static bool PipeHeader(int fd, char route, char command);
+    static bool PipeCommandExecute(int fd, char route, const char* script, unsigned int length);
+    static bool PipeCommandContinueData(int fd, char route, float value);
+
+private:
+    // The view of one record block: its data, whether it owns them, its room in bytes.
+    struct SRecBlockView {
+        char* m_pData;
+        bool m_fOwns;
+        unsigned short m_usRoom;
+    };
+
+    alignas(4) char m_acLogMemory[cusLogSize];
+    // The block views, then the blocks.
+    alignas(alignof(SRecBlockView)) char
+        m_acRecordMemory[(cusRecordBlocks + 1) * (sizeof(SRecBlockView) + cusRecordBlockSize)];
+    CSemaphore m_cSemaphore;
+    // The script process's identifier and the script control's event group.
+    unsigned short m_usId;
+    CEventGroup* m_pEvents;
+    CScrLogMonitor m_cLogMonitor;
+
+    static void CheckLayout();
+};
