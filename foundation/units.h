@@ -135,13 +135,14 @@ public:
 
 class DCellVolume : public DCm3Volume {
 public:
-    DCellVolume(double value) : DCm3Volume(value) {}
+    // The default lets a numeric vector hold these.
+    DCellVolume(double value = 0) : DCm3Volume(value) {}
 };
 
 // A cm3 volume with a class-wide minimum of its own.
 class DExpansionVolume : public DCm3Volume, public TCellDependentFormat<DExpansionVolume> {
 public:
-    DExpansionVolume(double value);
+    DExpansionVolume(double value = 0);
 
     void SetMinimum(double const& minimum) override { ms_dMinimum = minimum; }
     double const& GetMinimum() const override { return ms_dMinimum; }
@@ -153,7 +154,7 @@ public:
 class DCalibrationVolume : public TGloballyFormattedValue<DCalibrationVolume, double>,
                            public TCellDependentFormat<DCalibrationVolume> {
 public:
-    DCalibrationVolume(double value);
+    DCalibrationVolume(double value = 0);
 };
 
 // A sample volume whose limits and formats follow the cell size.

@@ -4,7 +4,7 @@
 // and screen pipe.
 
 #include "foundation/eventgroup.h"
-#include "frame/am_ipc_interface.h"
+#include "frame/am_ipc.h"
 #include "remote/comopertypes.h"
 
 #include <string>
@@ -129,7 +129,7 @@ public:
     bool WaitHandleEvents(unsigned long ms) override;
 
 private:
-    bool ReadPayload(void* data, unsigned size);
+    bool WaitReadable(int ms);
     EKeyCode HandleByte(unsigned char code);
 
     int m_iScreenPipe;
@@ -143,4 +143,5 @@ private:
     float m_flFrontEndPressure = 0.0f;
     SCalibrationData m_sFrontEndAMCalData{};
     bool m_fApplyScriptCommands;
+    bool m_fPipeEnded = false;
 };

@@ -53,4 +53,10 @@ bool OnBoard();
 void MakeDirectories(const std::string& realPath);
 void MakeParentDirectories(const std::string& realPath);
 
+// Opens a socket of the type (SOCK_STREAM or SOCK_DGRAM) bound to the board's port; a stream
+// socket gets SO_REUSEADDR and is left for the caller to listen on. The board binds any local
+// address. The host binds 127.0.0.1 on a free port instead and records it in the sandbox
+// (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
+int OpenServerSocket(int type, int boardPort);
+
 }  // namespace NPlatform

@@ -1,6 +1,7 @@
 #include "remote/scrsysarm.h"
 
 #include "foundation/pipe_write.h"
+#include "remote/scrpipecmd.h"
 
 #include <climits>
 #include <cstdint>
@@ -51,4 +52,12 @@ bool CScrSystemArm::PipeCommandContinueData(int fd, char route, float value)
     char command[2 + sizeof(float)] = {route, static_cast<char>(eCommandContinueData)};
     std::memcpy(command + 2, &value, sizeof value);
     return WritePipeCommand(fd, command, sizeof command);
+}
+
+void CScrSystemArm::ReadPipeCommand(int fd)
+{
+    SScrPipeCommand command;
+    const bool whole = ReadScrPipeCommand(fd, command);
+    m_iLastPipeCommand = whole ? command.m_iCommand : -1;
+    m_ulLastPipeDataLength = command.m_ulDataLength;
 }

@@ -49,6 +49,13 @@ public:
     static bool PipeCommandExecute(int fd, char route, const char* script, unsigned int length);
     static bool PipeCommandContinueData(int fd, char route, float value);
 
+    // Reads one script command after its route byte: the sub-command and exactly its data
+    // (remote/scrpipecmd.h). Until the script engine is here, the command is only recorded.
+    void ReadPipeCommand(int fd);
+    // The last sub-command read (-1: none, or the pipe ended first) and its data length.
+    int GetLastPipeCommand() const { return m_iLastPipeCommand; }
+    unsigned long GetLastPipeDataLength() const { return m_ulLastPipeDataLength; }
+
 private:
     // The view of one record block: its data, whether it owns them, its room in bytes.
     struct SRecBlockView {
@@ -66,6 +73,8 @@ private:
     unsigned short m_usId;
     CEventGroup* m_pEvents;
     CScrLogMonitor m_cLogMonitor;
+    int m_iLastPipeCommand = -1;
+    unsigned long m_ulLastPipeDataLength = 0;
 
     static void CheckLayout();
 };

@@ -99,4 +99,8 @@ public:
     CVirtualTime& operator=(const CVirtualTime&) = delete;
 };
 
+// The loopback port that the last OpenServerSocket of this type and board port got, in any
+// process of the sandbox; -1 when none was opened.
+int ServerPort(int type, int boardPort);
+
 }  // namespace NPlatform::Host

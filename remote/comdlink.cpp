@@ -1,0 +1,6 @@
+#include "remote/comdlink.h"
+
+bool CCommDataLink::TimeExpired(unsigned long /*id*/)
+{
+    return false;
+}
