@@ -43,6 +43,7 @@ public:
     explicit CController(const std::string& hex) : m_szHex(hex) {}
 
     CAMChain& Chain() { return m_chain; }
+    CMSC1211& Loader() { return m_msc; }
     std::string SerialNumber(int unit)
     {
         char serial[8] = {};
@@ -186,14 +187,9 @@ TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
         faults.m_uiBootFaultRecord = c.m_uiRecord;
         chain.SetFaults(0, faults);
         ASSERT_TRUE(controller.Chain().FlashMode(0));
-        EXPECT_FALSE(controller.Chain().Program(0));
-        EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased);
-        // The old application still answers; an erased unit never does (its own test).
-        if (!c.m_fErased) {
-            EXPECT_FALSE(controller.Chain().Query(0));
-            EXPECT_FALSE(controller.Chain().IsNoReply());
-        }
-        // The commands written after the failure may still be on their way.
+        EXPECT_FALSE(controller.Loader().Program());
+        // The commands written after the failure may still be on their way: the unit is
+        // switched back only once its boot loader took them all.
         std::vector<std::string> log = chain.BootCommands(0);
         for (int i = 0; i < 5000 && (log.empty() || log.back() != c.m_szLast); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -205,6 +201,13 @@ TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
         ASSERT_NE(load, log.end());
         ASSERT_NE(load, log.begin());
         EXPECT_EQ(*(load - 1), c.m_szBeforeLoad);
+        controller.Chain().AppMode(0);
+        EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased);
+        // The old application still answers; an erased unit never does (its own test).
+        if (!c.m_fErased) {
+            EXPECT_FALSE(controller.Chain().Query(0));
+            EXPECT_FALSE(controller.Chain().IsNoReply());
+        }
         if (c.m_eFault == ESimBootFault::eEcho) {
             // After the failed first check the commands still came, but no erase.
             EXPECT_EQ(log, (std::vector<std::string>{"E", "RWFB15", "RWFC65", "RWFD56", "RRFB", "RRFC", "RRFD", "L"}));
