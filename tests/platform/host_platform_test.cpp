@@ -114,6 +114,8 @@ TEST(HostSandboxRoot, AnUnsafeRootFromTheEnvironmentEndsTheProgramAtItsStart)
     }
     int status = 0;
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status));
+    // Under a user-mode emulator a program of the target cannot run itself.
+    if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "this program cannot run itself here";
     EXPECT_EQ(2, WEXITSTATUS(status));
 }
