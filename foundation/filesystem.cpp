@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,9 +87,10 @@ bool CDirectory::FileExists(const std::string& name) const
 std::vector<SDirectoryEntry> CDirectory::GetListing() const
 {
     std::vector<SDirectoryEntry> entries;
-    CDirectoryResource dir(m_szPath);
-    if (!dir.Stream()) return entries;
-    while (const dirent* entry = ::readdir(dir.Stream())) {
+    // The path is resolved already: opened as it is.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_szPath.c_str()), ::closedir);
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const std::string path = EntryPath(name);
@@ -231,7 +233,7 @@ bool CCalibrationDirectory::UpdateUnitLink(const std::string& name)
 }
 
 CDirectoryResource::CDirectoryResource(const std::string& path)
-    : m_szPath(path), m_pStream(::opendir(m_szPath.c_str()))
+    : m_szPath(NPlatform::Path(path)), m_pStream(::opendir(m_szPath.c_str()))
 {
 }
 

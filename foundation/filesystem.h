@@ -113,8 +113,7 @@ private:
     std::string m_szUnitLinkName;
 };
 
-// A directory stream open for one scope, on a path as a directory object hands it out
-// (resolved already: it is opened as it is).
+// A directory stream open for one scope, on a fixed path.
 class CDirectoryResource {
 public:
     explicit CDirectoryResource(const std::string& path);

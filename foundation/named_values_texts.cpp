@@ -66,30 +66,34 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 205 eShortExpansion
     {"Exp", "", "", "", "Esp"},
     // 206 eShortAvgDensity
-    {"Avg Den", "Mw Dich", "Moy Den", "Prom Den", "Med Den"},
+    {"Avg Den", "MW Dichte", "Dens. moy.", "Dens. prom.", "Dens. media"},
     // 207 eShortAvgSpecificGravity
     {"Avg SG", "", "", "", ""},
     // 208 eShortAvgVolume
-    {"Avg Vol", "Mw Vol", "Moy Vol", "Prom Vol", "Med Vol"},
+    {"Avg Vol", "MW Vol.", "Vol. moy.", "Vol. prom.", "Vol. medio"},
     // 209 eShortCellVolume
-    {"Cell Vol", "Zell Vol", "Vol Cel", "Vol Celd", "Vol Cel"},
+    {"Cell Vol", "Zellvol.", "Vol. cell.", "Vol. celda", "Vol. cella"},
     // 210 eShortExpansionVolume
-    {"Exp Vol", "Exp Vol", "Vol Exp", "Vol Exp", "Vol Esp"},
+    {"Exp Vol", "Exp.-Vol.", "Vol. exp.", "Vol. exp.", "Vol. esp."},
     // 211 eShortStdDev
-    {"Std Dev", "Std Abw", "Ec.type", "Desv Est", "Dev Std"},
+    {"Std Dev", "Std.-Abw.", "\xC9" "cart type", "Desv. est.", "Dev. std."},
     // 300 eWhichChamberQuery
     {"Which chamber?",
      "Welche Kammer?",
      "Quelle chambre?",
-     "Qu\xE9" " c\xE1" "mara?",
+     "\xBF" "Qu\xE9" " c\xE1" "mara?",
      "Quale camera?"},
     // 301 eZeroTypeQuery
-    {"Zero Type?", "Nullungsart?", "Type de z\xE9" "ro?", "Tipo de cero?", "Tipo di zero?"},
+    {"Zero Type?",
+     "Nullabgleichsart?",
+     "Type de z\xE9" "ro?",
+     "\xBF" "Tipo de cero?",
+     "Tipo di azzeramento?"},
     // 302 eCalibrationTypeQuery
     {"Calibration Type?",
      "Kalibrierart?",
-     "Type \xE9" "talonnage?",
-     "Tipo calibraci\xF3" "n?",
+     "Type d'\xE9" "talonnage?",
+     "\xBF" "Tipo calibraci\xF3" "n?",
      "Tipo calibrazione?"},
     // 303 eSmallCellInsertNone
     {"None", "Keiner", "Aucun", "Ninguno", "Nessuno"},
@@ -114,21 +118,21 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 313 eZeroTypeSmall
     {"Small", "", "", "", ""},
     // 314 eCalibrationTypeCellVolume
-    {"Cell volume", "Zellvolumen", "Volume cellule", "Volumen celda", "Volume cella"},
+    {"Cell volume", "Zellvolumen", "Volume de cellule", "Volumen de celda", "Volume cella"},
     // 315 eCalibrationTypeExpansionVolume
     {"Expansion volume",
      "Expansionsvolumen",
-     "Volume expansion",
-     "Volumen expansi\xF3" "n",
-     "Volume espansione"},
+     "Volume d'expansion",
+     "Volumen de expansi\xF3" "n",
+     "Volume di espansione"},
     // 400 eEndByEquilibrate
-    {"Equilibrate", "Angleichung", "Equilibre", "Equilibrio", "Equilibrio"},
+    {"Equilibrate", "Druckausgleich", "\xC9" "quilibrage", "Equilibrio", "Equilibrio"},
     // 401 eEndByFixedInterval
     {"Fixed interval", "Festes Intervall", "Intervalle fixe", "Intervalo fijo", "Intervallo fisso"},
     // 500 eFormatSingleColumn
-    {"Single Column", "Einzelspalte", "Colonne simple", "Columna simple", "Colonna singola"},
+    {"Single Column", "Einzelspalte", "Colonne unique", "Columna \xFA" "nica", "Colonna singola"},
     // 501 eFormatSpreadsheet
-    {"Spreadsheet ", "Tabelle ", "Tableur ", "Hoja c\xE1" "lculo ", "Foglio calcolo "},
+    {"Spreadsheet ", "Tabelle ", "Tableur ", "Hoja de c\xE1" "lculo ", "Foglio di calcolo "},
     // 600 eAddressDHCP
     {"DHCP", "", "", "", ""},
     // 601 eAddressSpecify
@@ -204,23 +208,35 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 1200 eAnalyze
     {"Analyze", "Analyse", "Analyse", "Analizar", "Analisi"},
     // 1201 eCalibrateTemperature
-    {"Calibrate Temp.", "Temp. kalibrieren", "Etalonner temp.", "Calibrar temp.", "Calibra temp."},
+    {"Calibrate Temp.",
+     "Temp. kalibrieren",
+     "\xC9" "talonner temp.",
+     "Calibrar temp.",
+     "Calibra temp."},
     // 1202 eCalibratePressure
     {"Calibrate Pressure",
      "Druck kalibrieren",
-     "Etalonner pression",
+     "\xC9" "talonner pression",
      "Calibrar presi\xF3" "n",
      "Calibra pressione"},
     // 1203 eCalibrateVolume
     {"Calibrate Volume",
      "Volumen kalibrieren",
-     "Etalonner volume",
+     "\xC9" "talonner volume",
      "Calibrar volumen",
      "Calibra volume"},
     // 1204 eZeroVolume
-    {"Zero Volume", "Nullvolumen", "Volume z\xE9" "ro", "Volumen cero", "Volume zero"},
+    {"Zero Volume",
+     "Volumen-Nullabgleich",
+     "Mise \xE0" " z\xE9" "ro volume",
+     "Cero de volumen",
+     "Azzeramento volume"},
     // 1205 eZeroPressure
-    {"Zero Pressure", "Nulldruck", "Pression z\xE9" "ro", "Presi\xF3" "n cero", "Pressione zero"},
+    {"Zero Pressure",
+     "Druck-Nullabgleich",
+     "Mise \xE0" " z\xE9" "ro pression",
+     "Cero de presi\xF3" "n",
+     "Azzeram. pressione"},
     // 1300 ePhaseInitialization
     {"Initialization",
      "Initialisierung",
@@ -248,191 +264,203 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 1405 eActionReports
     {"Reports", "Berichte", "Rapports", "Reportes", "Reports"},
     // 1500 eSetupTypeQuery
-    {"Set-up Type?", "Setup-Art?", "Type de config?", "Tipo de config?", "Tipo di setup?"},
+    {"Set-up Type?",
+     "Art der Einstellung?",
+     "Type de r\xE9" "glage?",
+     "\xBF" "Tipo de config.?",
+     "Tipo impostazione?"},
     // 1501 eSetupAnalysisParameters
     {"Analysis Parameters",
      "Analyseparameter",
-     "Param\xE8" "tres analyse",
+     "Param\xE8" "tres d'analyse",
      "Par\xE1" "metros an\xE1" "lisis",
-     "Parametri analisi"},
+     "Parametri di analisi"},
     // 1502 eSetupReportOptions
-    {"Report Options", "Berichtsoptionen", "Options rapport", "Opciones reporte", "Opzioni report"},
+    {"Report Options",
+     "Berichtsoptionen",
+     "Options de rapport",
+     "Opciones de reporte",
+     "Opzioni report"},
     // 1503 eSetupCalibrationData
     {"Calibration Data",
      "Kalibrierdaten",
-     "Donn\xE9" "es \xE9" "talonnage",
-     "Datos calibraci\xF3" "n",
-     "Dati calibrazione"},
+     "Donn\xE9" "es d'\xE9" "talonnage",
+     "Datos de calibraci\xF3" "n",
+     "Dati di calibrazione"},
     // 1504 eSetupCommunications
     {"Communications", "Kommunikation", "Communications", "Comunicaciones", "Comunicazioni"},
     // 1505 eSetupUnitTypes
-    {"Unit Types", "Einheiten", "Unit\xE9" "s", "Unidades", "Unit\xE0"},
+    {"Unit Types", "Einheiten", "Unit\xE9" "s", "Unidades", "Unit\xE0" " di misura"},
     // 1600 eAnalysisMethodQuery
     {"Analysis Method?",
      "Analysemethode?",
-     "M\xE9" "thode analyse?",
-     "M\xE9" "todo an\xE1" "lisis?",
-     "Metodo analisi?"},
+     "M\xE9" "thode d'analyse?",
+     "\xBF" "M\xE9" "todo de an\xE1" "lisis?",
+     "Metodo di analisi?"},
     // 1601 eResinDensityLabel
     {"Resin Density:",
      "Harzdichte:",
-     "Densit\xE9" " r\xE9" "sine:",
-     "Densidad resina:",
+     "Densit\xE9" " de r\xE9" "sine:",
+     "Densidad de resina:",
      "Densit\xE0" " resina:"},
     // 1602 eComputeVolumeQuery
     {"Compute volume?",
      "Volumen berechnen?",
-     "Calculer volume?",
-     "Calcular volumen?",
+     "Calculer le volume?",
+     "\xBF" "Calcular volumen?",
      "Calcola volume?"},
     // 1603 eShapeTypeQuery
-    {"Shape type?", "Probenform?", "Type de forme?", "Tipo de forma?", "Tipo di forma?"},
+    {"Shape type?", "Probenform?", "Type de forme?", "\xBF" "Tipo de forma?", "Tipo di forma?"},
     // 1604 eMeasureCellByQuery
     {"Measure cell by?",
-     "Zelle messen per?",
+     "Zellmessung \xFC" "ber?",
      "Mesure cellule par?",
-     "Medir celda por?",
+     "\xBF" "Medir celda por?",
      "Misura cella per?"},
     // 1605 eNumberOfPurgesLabel
     {"Number of Purges:",
      "Anzahl Sp\xFC" "lungen:",
      "Nombre de purges:",
      "N\xFA" "mero de purgas:",
-     "Numero spurghi:"},
+     "Numero di spurghi:"},
     // 1606 ePurgeFillPressureLabel
     {"Purge Fill Pressure:",
-     "Sp\xFC" "l-F\xFC" "lldruck:",
-     "Pression purge:",
+     "F\xFC" "lldruck Sp\xFC" "lung:",
+     "Pression de purge:",
      "Presi\xF3" "n de purga:",
-     "Press. spurgo:"},
+     "Pressione di spurgo:"},
     // 1607 eNumberOfCyclesLabel
     {"Number of Cycles:",
      "Anzahl Zyklen:",
      "Nombre de cycles:",
      "N\xFA" "mero de ciclos:",
-     "Numero cicli:"},
+     "Numero di cicli:"},
     // 1608 eCycleFillPressureLabel
     {"Cycle Fill Pressure:",
-     "Zyklus-F\xFC" "lldruck:",
-     "Pression cycle:",
+     "F\xFC" "lldruck Zyklus:",
+     "Pression de cycle:",
      "Presi\xF3" "n de ciclo:",
-     "Press. ciclo:"},
+     "Pressione di ciclo:"},
     // 1609 eP1P2EndByQuery
     {"P1, P2 end by?",
-     "P1, P2 Ende durch?",
+     "Ende P1, P2 durch?",
      "Fin P1, P2 par?",
-     "Fin P1, P2 por?",
+     "\xBF" "Fin P1, P2 por?",
      "Fine P1, P2 per?"},
     // 1610 eEquilibrationRateLabel
     {"Equilibration Rate:",
-     "Angleichrate:",
-     "Taux d'\xE9" "quilibre:",
-     "Tasa equilibrio:",
-     "Tasso equilibrio:"},
+     "Druckausgleichsrate:",
+     "Taux d'\xE9" "quilibrage:",
+     "Tasa de equilibrio:",
+     "Tasso di equilibrio:"},
     // 1611 eIntervalTimeLabel
-    {"Interval time:", "Intervallzeit:", "Intervalle:", "Intervalo:", "Intervallo:"},
+    {"Interval time:",
+     "Intervallzeit:",
+     "Dur\xE9" "e d'intervalle:",
+     "Tiempo de intervalo:",
+     "Durata intervallo:"},
     // 1612 eUseRunPrecisionQuery
     {"Use Run Precision?",
      "Pr\xE4" "zision nutzen?",
      "Utiliser pr\xE9" "cision?",
-     "Usar precisi\xF3" "n?",
+     "\xBF" "Usar precisi\xF3" "n?",
      "Usa precisione?"},
     // 1613 ePercentFullScaleLabel
     {"Percent Full-Scale:",
-     "Prozent Endwert:",
+     "% vom Endwert:",
      "% pleine \xE9" "chelle:",
-     "% escala total:",
+     "% fondo de escala:",
      "% fondo scala:"},
     // 1700 eAnalysisDisplayModeQuery
     {"Anls Display Mode?",
      "Anzeigemodus?",
-     "Mode affichage?",
-     "Modo de pantalla?",
+     "Mode d'affichage?",
+     "\xBF" "Modo de pantalla?",
      "Modo visualizz.?"},
     // 1701 eRequestSampleIDQuery
     {"Request Sample ID?",
      "Proben-ID abfragen?",
      "Demander ID \xE9" "ch.?",
-     "Pedir ID muestra?",
+     "\xBF" "Pedir ID muestra?",
      "Chiedi ID campione?"},
     // 1702 eRequestDescriptionQuery
     {"Request Description?",
      "Beschreibung abfr.?",
-     "Demander descript.?",
-     "Pedir descripci\xF3" "n?",
+     "Demander descr.?",
+     "\xBF" "Pedir descripci\xF3" "n?",
      "Chiedi descrizione?"},
     // 1703 ePrintReportQuery
     {"Print Report?",
      "Bericht drucken?",
      "Imprimer rapport?",
-     "Imprimir reporte?",
+     "\xBF" "Imprimir reporte?",
      "Stampa report?"},
     // 1704 eTransmitReportQuery
     {"Transmit Report?",
      "Bericht senden?",
-     "Transm. rapport?",
-     "Transmitir reporte?",
-     "Trasm. report?"},
+     "Transmettre rapport?",
+     "\xBF" "Transmitir reporte?",
+     "Trasmetti report?"},
     // 1705 eEMailReportQuery
     {"E-mail Report?",
      "Bericht mailen?",
      "Rapport par e-mail?",
-     "Reporte por e-mail?",
+     "\xBF" "Reporte por e-mail?",
      "Report via e-mail?"},
     // 1706 ePrinterQuery
-    {"Printer?", "Drucker?", "Imprimante?", "Impresora?", "Stampante?"},
+    {"Printer?", "Drucker?", "Imprimante?", "\xBF" "Impresora?", "Stampante?"},
     // 1707 eTransmissionFormatQuery
     {"Transmission Format?",
      "\xDC" "bertragungsformat?",
      "Format transmission?",
-     "Formato transmisi\xF3" "n?",
+     "\xBF" "Formato de transm.?",
      "Formato trasmiss.?"},
     // 1708 eRequestInsertQuery
     {"Request Insert?",
      "Einsatz abfragen?",
      "Demander insert?",
-     "Pedir inserto?",
+     "\xBF" "Pedir inserto?",
      "Chiedi inserto?"},
     // 1709 eRequestCupMassQuery
     {"Request Cup Mass?", "", "", "", ""},
     // 1800 eChamberInsertQuery
     {"Chamber Insert?",
      "Kammereinsatz?",
-     "Insert chambre?",
-     "Inserto c\xE1" "mara?",
+     "Insert de chambre?",
+     "\xBF" "Inserto de c\xE1" "mara?",
      "Inserto camera?"},
     // 1801 eCellVolumeLabel
-    {"Cell Volume:", "Zellvolumen:", "Volume cellule:", "Volumen celda:", "Volume cella:"},
+    {"Cell Volume:", "Zellvolumen:", "Volume de cellule:", "Volumen de celda:", "Volume cella:"},
     // 1802 eExpansionVolumeLabel
     {"Expansion Volume:",
      "Expansionsvolumen:",
-     "Volume expansion:",
+     "Volume d'expansion:",
      "Volumen expansi\xF3" "n:",
      "Volume espansione:"},
     // 1900 eIPAddressQuery
-    {"IP Address?", "IP-Adresse?", "Adresse IP?", "Direcci\xF3" "n IP?", "Indirizzo IP?"},
+    {"IP Address?", "IP-Adresse?", "Adresse IP?", "\xBF" "Direcci\xF3" "n IP?", "Indirizzo IP?"},
     // 1901 eIPAddressLabel
     {"IP Address:", "IP-Adresse:", "Adresse IP:", "Direcci\xF3" "n IP:", "Indirizzo IP:"},
     // 1902 eSubnetMaskLabel
     {"Subnet Mask:",
      "Subnetzmaske:",
      "Masque r\xE9" "seau:",
-     "M\xE1" "scara subred:",
-     "Maschera subnet:"},
+     "M\xE1" "scara de subred:",
+     "Maschera sottorete:"},
     // 1903 eGatewayLabel
-    {"Gateway:", "Gateway:", "Passerelle:", "Puerta enlace:", "Gateway:"},
+    {"Gateway:", "Gateway:", "Passerelle:", "Puerta de enlace:", "Gateway:"},
     // 1904 eRequestingAddress
     {"Requesting address",
-     "Adresse anfordern",
+     "Adressanforderung",
      "Demande d'adresse",
      "Pidiendo direcci\xF3" "n",
      "Richiesta indirizzo"},
     // 1905 eAssignedAddressLabel
     {"Assigned Address:",
-     "Zugew. Adresse:",
+     "Zugewiesene Adresse:",
      "Adresse attribu\xE9" "e:",
      "Direcci\xF3" "n asignada:",
-     "Indirizzo assegn.:"},
+     "Indirizzo assegnato:"},
     // 1906 eEMailAddressLabel
     {"E-mail Address:",
      "E-Mail-Adresse:",
@@ -442,33 +470,37 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 1907 eEMailServerLabel
     {"E-mail Server:", "E-Mail-Server:", "Serveur e-mail:", "Servidor e-mail:", "Server e-mail:"},
     // 1908 eBaudRateQuery
-    {"Baud Rate?", "Baudrate?", "Vitesse (baud)?", "Velocidad baudios?", "Velocit\xE0" " baud?"},
+    {"Baud Rate?",
+     "Baudrate?",
+     "Vitesse (baud)?",
+     "\xBF" "Velocidad baudios?",
+     "Velocit\xE0" " baud?"},
     // 1909 eDataBitsQuery
-    {"Data Bits?", "Datenbits?", "Bits de donn\xE9" "es?", "Bits de datos?", "Bit di dati?"},
+    {"Data Bits?", "Datenbits?", "Bits de donn\xE9" "es?", "\xBF" "Bits de datos?", "Bit di dati?"},
     // 1910 eStopBitsQuery
-    {"Stop Bits?", "Stoppbits?", "Bits d'arr\xEA" "t?", "Bits de parada?", "Bit di stop?"},
+    {"Stop Bits?", "Stoppbits?", "Bits d'arr\xEA" "t?", "\xBF" "Bits de parada?", "Bit di stop?"},
     // 1911 eParityQuery
-    {"Parity?", "Parit\xE4" "t?", "Parit\xE9" "?", "Paridad?", "Parit\xE0" "?"},
+    {"Parity?", "Parit\xE4" "t?", "Parit\xE9" "?", "\xBF" "Paridad?", "Parit\xE0" "?"},
     // 1912 eXonXoffProtocolQuery
     {"Xon/Xoff Protocol?",
      "Xon/Xoff-Protokoll?",
      "Protocole Xon/Xoff?",
-     "Protocolo Xon/Xoff?",
+     "\xBF" "Protocolo Xon/Xoff?",
      "Protocollo Xon/Xoff?"},
     // 2000 ePressureUnitsQuery
     {"Pressure Units?",
      "Druckeinheit?",
      "Unit\xE9" " de pression?",
-     "Unidad de presi\xF3" "n?",
+     "\xBF" "Unidad de presi\xF3" "n?",
      "Unit\xE0" " di pressione?"},
     // 2001 eSampleSizeUnitsQuery
     {"Sample size units?",
-     "Einh. Probengr\xF6" "\xDF" "e?",
+     "Einheit Probengr\xF6" "\xDF" "e?",
      "Unit\xE9" " taille \xE9" "ch.?",
-     "Unidad de tama\xF1" "o?",
-     "Unit\xE0" " dimensioni?"},
+     "\xBF" "Unidad de tama\xF1" "o?",
+     "Unit\xE0" " dim. campione?"},
     // 2002 eLanguageQuery
-    {"Language?", "Sprache?", "Langue?", "Idioma?", "Lingua?"},
+    {"Language?", "Sprache?", "Langue?", "\xBF" "Idioma?", "Lingua?"},
     // 2003 eDateLabel
     {"Date (DD/MM/YY):",
      "Datum (TT/MM/JJ):",
@@ -580,7 +612,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "\xDC" "bertr. eingereiht",
      "Transm. en file",
      "Encolando transmis.",
-     "Trasm. in coda"},
+     "Trasmissione in coda"},
     // 3302 eNoCollectedDataToReport
     {"No collected data to report, or all cycles excluded.",
      "Keine auswertbaren Daten oder keine Messung angew\xE4" "hlt.",
@@ -658,21 +690,21 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Descripci\xF3" "n l\xED" "nea 2:",
      "Descrizione riga 2:"},
     // 3318 eSampleIDLabel
-    {"Sample ID:", "Proben-ID:", "ID \xE9" "chantillon:", "ID muestra:", "ID campione:"},
+    {"Sample ID:", "Proben-ID:", "ID \xE9" "chantillon:", "ID de muestra:", "ID campione:"},
     // 3319 eStartedLabel
     {"Started:", "Gestartet:", "D\xE9" "but:", "Iniciado:", "Iniziato:"},
     // 3320 eSampleMassLabel
     {"Sample Mass:",
      "Probenmasse:",
-     "Masse \xE9" "chantillon:",
-     "Masa muestra:",
+     "Masse d'\xE9" "chantillon:",
+     "Masa de muestra:",
      "Massa campione:"},
     // 3321 eCompletedLabel
     {"Completed:", "Beendet:", "Termin\xE9" ":", "Terminado:", "Terminato:"},
     // 3322 eVolumeOfCalStdLabel
     {"Volume of Cal Std:",
      "Volumen Kal.-Std.:",
-     "Volume \xE9" "talon:",
+     "Volume de l'\xE9" "talon:",
      "Volumen est\xE1" "ndar:",
      "Volume std. cal.:"},
     // 3323 eCupMassLabel
@@ -684,7 +716,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "            Volumen   Abweichung  Dichte    Abweichung  Verstr.   Temperatur\n"
       "   Zyklus     cm3        cm3       g/cm3      g/cm3      Zeit        \xB0" "C\n"
       "   ------  --------   ---------   -------   ---------  --------  -----------",
-     "            Volume      Ecart     Densit\xE9" "     Ecart      Temps   Temp\xE9" "rature\n"
+     "            Volume      \xC9" "cart     Densit\xE9" "     \xC9" "cart      Temps   Temp\xE9" "rature\n"
       "    Cycle     cm3        cm3       g/cm3      g/cm3     \xE9" "coul\xE9" "       \xB0" "C\n"
       "   ------  --------   ---------   -------   ---------  --------  -----------",
      "            Volumen   Desviaci\xF3" "n  Densidad  Desviaci\xF3" "n  Tiempo   Temperatura\n"
@@ -700,7 +732,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "            Volumen   Abweichung  Relative  Abweichung  Verstr.   Temperatur\n"
       "   Zyklus     cm3        cm3      Dichte      g/cm3      Zeit        \xB0" "C\n"
       "   ------  --------   ---------   -------   ---------  --------  -----------",
-     "            Volume      Ecart     Densit\xE9" "     Ecart      Temps   Temp\xE9" "rature\n"
+     "            Volume      \xC9" "cart     Densit\xE9" "     \xC9" "cart      Temps   Temp\xE9" "rature\n"
       "    Cycle     cm3        cm3      relative    g/cm3     \xE9" "coul\xE9" "       \xB0" "C\n"
       "   ------  --------   ---------   -------   ---------  --------  -----------",
      "            Volumen   Desviaci\xF3" "n    Peso    Desviaci\xF3" "n  Tiempo   Temperatura\n"
@@ -716,7 +748,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "          P1       P2     Volumen   Abweich.    Offen  Harz+Geschl.  Verstr.\n"
       "Zyklus    [P]      [P]      [V]        [V]    Zelle %     Zelle %     Zeit\n"
       "------  -------  -------  --------  ---------  ------  ------------  -------",
-     "          P1       P2      Volume     Ecart    Ouvert  R\xE9" "sine+Ferm.   Temps\n"
+     "          P1       P2      Volume     \xC9" "cart    Ouvert  R\xE9" "sine+Ferm.   Temps\n"
       "Cycle     [P]      [P]      [V]        [V]    Cell. %     Cell. %   \xE9" "coul\xE9" "\n"
       "------  -------  -------  --------  ---------  ------  ------------  -------",
      "          P1       P2     Volumen   Desviac.  Abierta  Resina+Cerr.   Tiempo\n"
@@ -732,7 +764,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "             P1          P2         Volumen     Abweichung    Verstr.\n"
       "Zyklus       [P]         [P]         [V]           [V]          Zeit\n"
       "------    --------    --------     --------     ---------     --------",
-     "             P1          P2         Volume        Ecart        Temps\n"
+     "             P1          P2         Volume        \xC9" "cart        Temps\n"
       "Cycle        [P]         [P]         [V]           [V]        \xE9" "coul\xE9" "\n"
       "------    --------    --------     --------     ---------     --------",
      "             P1          P2         Volumen     Desviaci\xF3" "n    Tiempo\n"
@@ -748,7 +780,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "          P1       P2     Volumen   Abweich.    Offen  Harz+Geschl.  Verstr.\n"
       "Zyklus    [P]      [P]      [V]        [V]    Zelle %     Zelle %     Zeit\n"
       "------  -------  -------  --------  ---------  ------  ------------  -------",
-     "          P1       P2      Volume     Ecart    Ouvert  R\xE9" "sine+Ferm.   Temps\n"
+     "          P1       P2      Volume     \xC9" "cart    Ouvert  R\xE9" "sine+Ferm.   Temps\n"
       "Cycle     [P]      [P]      [V]        [V]    Cell. %     Cell. %   \xE9" "coul\xE9" "\n"
       "------  -------  -------  --------  ---------  ------  ------------  -------",
      "          P1       P2     Volumen   Desviac.  Abierta  Resina+Cerr.   Tiempo\n"
@@ -806,11 +838,15 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 3410 eStandardDeviationLabel
     {"Standard Deviation:",
      "Standardabweichung:",
-     "Ecart type:",
+     "\xC9" "cart type:",
      "Desviaci\xF3" "n est\xE1" "ndar:",
      "Deviazione standard:"},
     // 3411 eResinVolumeLabel
-    {"Resin Volume:", "Harzvolumen:", "Volume r\xE9" "sine:", "Volumen resina:", "Volume resina:"},
+    {"Resin Volume:",
+     "Harzvolumen:",
+     "Volume de r\xE9" "sine:",
+     "Volumen de resina:",
+     "Volume resina:"},
     // 3412 eResinVolumePercentageLabel
     {"Resin Volume Percentage:",
      "Harzvolumen in Prozent:",
@@ -819,18 +855,18 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Percentuale vol. resina:"},
     // 3413 eOpenCellVolumeLabel
     {"Open Cell Volume:",
-     "Offenzellvolumen:",
+     "Vol. offener Zellen:",
      "Vol. cell. ouvertes:",
      "Vol. celda abierta:",
      "Volume celle aperte:"},
     // 3414 eOpenCellPercentageLabel
     {"Open Cell Percentage:",
-     "Offenzellanteil:",
+     "Offenzelliger Anteil:",
      "% cellules ouvertes:",
      "% celdas abiertas:",
      "% celle aperte:"},
     // 3415 eOpenCellPercentLabel
-    {"Open Cell %:", "Offenzell %:", "% cell. ouv.:", "% celda ab.:", "% celle ap.:"},
+    {"Open Cell %:", "% offene Zellen:", "% cell. ouv.:", "% celdas abiertas:", "% celle ap.:"},
     // 3416 eResinClosedCellVolumeLabel
     {"Resin + Closed Cell Volume:",
      "Vol. Harz + geschl. Zellen:",
@@ -873,20 +909,20 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     {"(higher P1)", "(h\xF6" "herer P1)", "(P1 sup\xE9" "rieur)", "(P1 mayor)", "(P1 superiore)"},
     // 3424 eVolumeChangePhases1And3Label
     {"Change in Volume Between Phases 1 and 3:",
-     "Volumen\xE4" "nderung zw. Phase 1 und 3:",
+     "Volumen\xE4" "nderung zwischen Phasen 1 und 3:",
      "Variation de volume entre phases 1 et 3:",
      "Cambio de volumen entre fases 1 y 3:",
      "Variazione volume tra le fasi 1 e 3:"},
     // 3425 ePercentGeoVolumeChangePhases1And3Label
     {"% Change in Geo. Volume Between Phases 1 and 3:",
-     "% \xC4" "nderung geom. Volumen zw. Phase 1 und 3:",
+     "% \xC4" "nderung geom. Volumen zw. Phasen 1 und 3:",
      "% variation vol. g\xE9" "om. entre phases 1 et 3:",
      "% cambio vol. geom. entre fases 1 y 3:",
      "% variaz. vol. geom. tra le fasi 1 e 3:"},
     // 3426 eResinVolumeOfGeoVolumeLabel
     {"Resin Volume as Percentage of Geo. Volume:",
      "Harzvolumen in % des geom. Volumens:",
-     "Volume r\xE9" "sine en % du volume g\xE9" "om.:",
+     "Volume de r\xE9" "sine en % du volume g\xE9" "om.:",
      "Volumen resina en % del vol. geom.:",
      "Volume resina in % del vol. geom.:"},
     // 3500 eCalibrationReport
@@ -896,10 +932,10 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Reporte calibraci\xF3" "n",
      "Report calibrazione"},
     // 3501 eReportCalibration
-    {"Calibration", "Kalibrierung", "Etalonnage", "Calibraci\xF3" "n", "Calibrazione"},
+    {"Calibration", "Kalibrierung", "\xC9" "talonnage", "Calibraci\xF3" "n", "Calibrazione"},
     // 3502 eZeroCellVolumeReport
     {"Zero Cell Volume Report",
-     "Bericht Nullzellvolumen",
+     "Bericht Nullabgleich",
      "Rapport vol. cell. z\xE9" "ro",
      "Reporte vol. celda cero",
      "Report vol. cella zero"},
@@ -908,12 +944,12 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Volumen des Kalibrierstandards:",
      "Volume de l'\xE9" "talon:",
      "Volumen del est\xE1" "ndar de cal.:",
-     "Volume campione di calibraz.:"},
+     "Vol. standard di calibrazione:"},
     // 3504 eChamberInsertLabel
     {"Chamber Insert:",
      "Kammereinsatz:",
-     "Insert chambre:",
-     "Inserto c\xE1" "mara:",
+     "Insert de chambre:",
+     "Inserto de c\xE1" "mara:",
      "Inserto camera:"},
     // 3505 eHeadingZeroCellVolume
     {"                               Cell\n"
@@ -925,7 +961,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
       "              Zyklus           cm3               cm3\n"
       "              ------         --------         ---------",
      "                             Volume\n"
-      "                              cellule           Ecart\n"
+      "                              cellule           \xC9" "cart\n"
       "              Cycle            cm3               cm3\n"
       "              ------         --------         ---------",
      "                            Volumen\n"
@@ -946,7 +982,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
       "    Zyklus         cm3           cm3              cm3           cm3\n"
       "    ------       --------     ---------        ---------     ---------",
      "                  Volume                        Volume\n"
-      "                  cellule       Ecart         expansion        Ecart\n"
+      "                  cellule       \xC9" "cart         expansion        \xC9" "cart\n"
       "    Cycle          cm3           cm3              cm3           cm3\n"
       "    ------       --------     ---------        ---------     ---------",
      "                  Volumen                       Volumen\n"
@@ -966,7 +1002,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 3508 eAverageExpansionVolumeLabel
     {"Average Expansion Volume:",
      "Mittl. Expansionsvolumen:",
-     "Vol. expansion moyen:",
+     "Volume moyen d'expansion:",
      "Vol. expansi\xF3" "n promedio:",
      "Vol. espansione medio:"},
     // 3509 eAverageOffsetLabel
@@ -988,7 +1024,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Transmitiendo\nfavor esperar",
      "Trasm. dati in corso\nattendere prego"},
     // 3601 eSendingLine
-    {"Sending line", "Sende Zeile", "Envoi ligne", "Enviando l\xED" "nea", "Invio riga"},
+    {"Sending line", "Zeile wird gesendet", "Envoi de ligne", "Enviando l\xED" "nea", "Invio riga"},
     // 3700 eErrSystem
     {"SYS_ERR:", "SY_FLR:", "ERR_SYS:", "ERR_SYS:", "ERR_EST:"},
     // 3701 eErrHardware
@@ -1017,20 +1053,24 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     {"CAL_ERR:", "KAL_FLR:", "ERR_CAL:", "ERR_CAL:", "ERR_CAL:"},
     // 3800 ePressureOverrange
     {"\nPressure overrange",
-     "\nDruck au\xDF" "er Bereich",
-     "\nPression hors plage",
-     "\nPresi\xF3" "n fuera rango",
+     "\nDruck zu hoch",
+     "\nPression trop \xE9" "lev\xE9" "e",
+     "\nPresi\xF3" "n sobre rango",
      "\nPress. fuori scala"},
     // 3801 eTemperatureOverrange
     {"\nTemp. overrange",
-     "\nTemp. au\xDF" "er Bereich",
-     "\nTemp. hors plage",
-     "\nTemp. fuera rango",
+     "\nTemp. zu hoch",
+     "\nTemp. trop \xE9" "lev\xE9" "e",
+     "\nTemp. sobre rango",
      "\nTemp. fuori scala"},
     // 3802 ePowerFail
     {" Power Fail", " Netzausfall", " Panne alim.", " Falla alim.", " Manca rete"},
     // 3803 eValveFailure
-    {"Valve failure", "Ventilfehler", "Panne de vanne", "Falla de v\xE1" "lvula", "Guasto valvola"},
+    {"Valve failure",
+     "Ventilfehler",
+     "D\xE9" "faut de vanne",
+     "Falla de v\xE1" "lvula",
+     "Guasto valvola"},
     // 3804 eAddUnitSN
     {"Add unit SN ", "", "", "", ""},
     // 3805 eCalibrationCouldNotBeRead
@@ -1050,7 +1090,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 3902 eEnterToCancelAutomatic
     {"[ENTER] to cancel\nautomatic operation.",
      "[ENTER] Abbruch\nAutomatikbetrieb.",
-     "[ENTER] annule\nop\xE9" "ration auto.",
+     "[ENTER] pour annuler\nop\xE9" "ration auto.",
      "[ENTER] cancela\noperaci\xF3" "n autom\xE1" "t.",
      "[ENTER] annulla\noperaz. automatica."},
     // 3903 eEscapeToCancel
@@ -1062,13 +1102,13 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 3904 eInsertCalStd
     {"Insert Cal Std.",
      "Kal.-Std. einlegen.",
-     "Ins\xE9" "rer \xE9" "talon.",
+     "Ins\xE9" "rer l'\xE9" "talon.",
      "Insertar est\xE1" "ndar.",
      "Inserire std. cal."},
     // 3905 eCutSample
     {"Cut sample.",
      "Probe schneiden.",
-     "Couper \xE9" "chant.",
+     "Couper \xE9" "chantillon.",
      "Cortar muestra.",
      "Tagliare campione."},
     // 3906 eAutomaticOperationCanceled
@@ -1102,13 +1142,13 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      " Numero de\nproc debe ser >= 5  ",
      " Num. di\nprove deve essere>=5"},
     // 4004 eOverrange
-    {" Overrange", " \xDC" "berlauf", " D\xE9" "passement", " Sobrerrango", " Fuori scala"},
+    {" Overrange", " Zu hoch", " Trop \xE9" "lev\xE9", " Sobre rango", " Fuori scala"},
     // 4005 eUnderrange
-    {" Underrange", " Unterlauf", " Sous-plage", " Bajo rango", " Sotto scala"},
+    {" Underrange", " Zu niedrig", " Trop faible", " Bajo rango", " Sotto scala"},
     // 4006 eScaleFromNominal
     {" Scale > 20%\nfrom nominal",
      " Skala > 20%\nvom Nennwert",
-     " Echelle>20%\ndu nominal",
+     " \xC9" "chelle>20%\ndu nominal",
      " Escala >20%\ndel nominal",
      " Scala > 20%\ndal nominale"},
     // 4007 eTemperatureCalibrationFailed
@@ -1120,11 +1160,11 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4008 eFillFailure
     {"Fill failure",
      "F\xFC" "llfehler",
-     "Echec remplissage",
+     "\xC9" "chec remplissage",
      "Falla de llenado",
-     "Errore riempim."},
+     "Errore riempimento"},
     // 4009 eEqFailure
-    {" Eq failure", " Angl.fehler", " Echec \xE9" "q.", " Falla equil", " Errore eq."},
+    {" Eq failure", " Kein Ausgl.", " \xC9" "chec \xE9" "q.", " Falla eq.", " Errore eq."},
     // 4010 eCompleted
     {"completed", "beendet", "termin\xE9", "completado", "completato"},
     // 4011 eNoDataToCompute
@@ -1137,14 +1177,14 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     {" Volume <\n10% of full-scale",
      " Volumen <\n10% des Endwerts",
      " Volume <\n10% pleine \xE9" "chelle",
-     " Volumen <\n10% de escala total",
+     " Volumen <\n10% fondo de escala",
      " Volume <\n10% del fondo scala"},
     // 4013 eCalStdBelow10PercentFullScale
     {" Cal Std <\n10% of full-scale",
      " Kal.-Std. <\n10% des Endwerts",
-     " Etalon <\n10% pleine \xE9" "chelle",
-     " Est\xE1" "ndar <\n10% de escala total",
-     " Std cal. <\n10% del fondo scala"},
+     " \xC9" "talon <\n10% pleine \xE9" "chelle",
+     " Est\xE1" "ndar <\n10% fondo de escala",
+     " Std. cal. <\n10% del fondo scala"},
     // 4014 eOnly1CycleStdDevNotComputed
     {"Only 1 cycle\nstd dev not computed",
      "Nur 1 Zyklus\nkeine Standardabw.",
@@ -1160,11 +1200,11 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4016 eChamberVolumesMustBePositive
     {" Chamber\nvolumes must be > 0",
      " Kammervol.\nm\xFC" "ssen > 0 sein",
-     " Vol.chambre\ndoivent \xEA" "tre > 0",
+     " Volumes de\nchambre > 0 requis",
      " Vol. c\xE1" "mara\ndeben ser > 0",
      " Vol. camera\ndevono essere > 0"},
     // 4100 ePrinterPort
-    {"Printer port", "Druckerport", "Port imprimante", "Puerto impresora", "Porta stampante"},
+    {"Printer port", "Druckerport", "Port imprimante", "Puerto de impresora", "Porta stampante"},
     // 4101 eTransmissionPort
     {"Transmission port",
      "\xDC" "bertragungsport",
@@ -1179,7 +1219,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     {" Timeout,\nfailed to respond",
      " Zeitlimit,\nkeine Antwort",
      " Time-out,\npas de r\xE9" "ponse",
-     " Timeout,\nno hubo respuesta",
+     " Tiempo de\nespera agotado",
      " Timeout,\nnessuna risposta"},
     // 4105 eQueueFullPrintCancelled
     {" Queue full\nPrint cancelled",
@@ -1196,15 +1236,15 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4107 eNoPrinterDriversFound
     {" No printer\ndrivers found",
      " Keine\nDruckertreiber gef.",
-     " Pilotes\nimprimante absents",
-     " Sin drivers\nde impresora",
-     " Driver\nstampante assenti"},
+     " Pilotes\nd'imprimante absents",
+     " No hay\ncontroladores impr.",
+     " Nessun\ndriver di stampante"},
     // 4108 ePrinterDriverNotFound
     {" Printer\ndriver not found",
      " Drucker-\ntreiber fehlt",
-     " Pilote\nimprim. introuvable",
-     " Driver de\nimpresora no hallado",
-     " Driver\nstampante mancante"},
+     " Pilote\nd'impr. introuvable",
+     " Controlador\nde impr. no hallado",
+     " Driver di\nstampante mancante"},
     // 4200 eMethodStandard
     {"Standard", "Standard", "Standard", "Est\xE1" "ndar", "Standard"},
     // 4201 eMethodA
@@ -1220,7 +1260,11 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4300 eVolumeCompute
     {"Compute", "Berechnen", "Calculer", "Calcular", "Calcolare"},
     // 4301 eVolumeUserComputed
-    {"User-Computed", "Benutzerwert", "Calcul utilisat.", "Calc. por usuario", "Calc. da utente"},
+    {"User-Computed",
+     "Benutzerwert",
+     "Valeur utilisateur",
+     "Calc. por usuario",
+     "Calcolato da utente"},
     // 4400 eShapeCube
     {"Cube", "W\xFC" "rfel", "Cube", "Cubo", "Cubo"},
     // 4401 eShapeCylinder
@@ -1233,58 +1277,62 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Parallelepipedo"},
     // 4403 eShapeSetAtRunTime
     {"Set at run time",
-     "Beim Start festl.",
+     "Beim Start festlegen",
      "Fix\xE9" " au d\xE9" "marrage",
      "Fijar al iniciar",
      "Scelta all'avvio"},
     // 4500 eMeasureChordLength
-    {"Chord length", "Sehnenl\xE4" "nge", "Longueur corde", "Longitud cuerda", "Lunghezza corda"},
+    {"Chord length",
+     "Sehnenl\xE4" "nge",
+     "Longueur de corde",
+     "Longitud de cuerda",
+     "Lunghezza corda"},
     // 4501 eMeasureCellDiameter
     {"Cell diameter",
      "Zelldurchmesser",
-     "Diam\xE8" "tre cellule",
-     "Di\xE1" "metro celda",
+     "Diam\xE8" "tre de cellule",
+     "Di\xE1" "metro de celda",
      "Diametro cella"},
     // 4502 eEdgeLengthLabel
     {"Edge Length:",
      "Kantenl\xE4" "nge:",
-     "Longueur ar\xEA" "te:",
-     "Longitud arista:",
+     "Longueur d'ar\xEA" "te:",
+     "Longitud de arista:",
      "Lunghezza spigolo:"},
     // 4503 eChordLengthLabel
     {"Chord Length:",
      "Sehnenl\xE4" "nge:",
-     "Longueur corde:",
-     "Longitud cuerda:",
+     "Longueur de corde:",
+     "Longitud de cuerda:",
      "Lunghezza corda:"},
     // 4504 eCellDiameterLabel
     {"Cell Diameter:",
      "Zelldurchmesser:",
-     "Diam\xE8" "tre cellule:",
-     "Di\xE1" "metro celda:",
+     "Diam\xE8" "tre de cellule:",
+     "Di\xE1" "metro de celda:",
      "Diametro cella:"},
     // 4505 eCylinderDiameterLabel
     {"Cylinder Diameter:",
-     "Zylinderdurchm.:",
+     "Zylinderdurchmesser:",
      "Diam\xE8" "tre cylindre:",
      "Di\xE1" "metro cilindro:",
      "Diametro cilindro:"},
     // 4506 eCylinderHeightLabel
     {"Cylinder Height:",
      "Zylinderh\xF6" "he:",
-     "Hauteur cylindre:",
-     "Altura cilindro:",
+     "Hauteur du cylindre:",
+     "Altura de cilindro:",
      "Altezza cilindro:"},
     // 4507 eLongestEdgeLabel
     {"Longest Edge:",
      "L\xE4" "ngste Kante:",
-     "Ar\xEA" "te la + longue:",
+     "Plus longue ar\xEA" "te:",
      "Arista m\xE1" "s larga:",
      "Spigolo pi\xF9" " lungo:"},
     // 4508 eShortestEdgeLabel
     {"Shortest Edge:",
      "K\xFC" "rzeste Kante:",
-     "Ar\xEA" "te la + courte:",
+     "Plus courte ar\xEA" "te:",
      "Arista m\xE1" "s corta:",
      "Spigolo pi\xF9" " corto:"},
     // 4509 eRemainingEdgeLabel
@@ -1307,14 +1355,14 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
      "Numero di pelli:"},
     // 4512 eNumberLargeSkinsLabel
     {"Number Large Skins:",
-     "Anzahl gr. H\xE4" "ute:",
-     "Nb grandes peaux:",
+     "Anzahl gro\xDF" "e H\xE4" "ute:",
+     "Nb de grandes peaux:",
      "N\xFA" "m. pieles grandes:",
-     "Num. pelli grandi:"},
+     "Numero pelli grandi:"},
     // 4513 eNumberSmallSkinsLabel
     {"Number Small Skins:",
-     "Anzahl kl. H\xE4" "ute:",
-     "Nb petites peaux:",
+     "Anzahl kleine H\xE4" "ute:",
+     "Nb de petites peaux:",
      "N\xFA" "m. pieles peq.:",
      "Num. pelli piccole:"},
     // 4514 eRemainingSkinsLabel
@@ -1358,7 +1406,7 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4521 eFracturePressureLabel
     {"Fracture Pressure:",
      "Bruchdruck:",
-     "Pression rupture:",
+     "Pression de rupture:",
      "Presi\xF3" "n de rotura:",
      "Pressione rottura:"},
     // 4600 eNoEMailAddressSpecified
@@ -1376,9 +1424,9 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     // 4602 eErrorSendingEMail
     {" Error\nsending e-mail",
      " Fehler\nbeim E-Mail-Senden",
-     " Erreur\nenvoi e-mail",
-     " Error\nenviando e-mail",
-     " Errore\ninvio e-mail"},
+     " Erreur\nd'envoi de l'e-mail",
+     " Error\nal enviar e-mail",
+     " Errore\nnell'invio e-mail"},
     // 4700 eResetToFactoryDefaults
     {"Reset to factory\ndefaults",
      "Ruecksetzen auf\nWerkeinstellungen",

@@ -142,10 +142,11 @@ private:
     const char* m_pEnd;
 };
 
+// ';' ends a frame, '&' resets the chain, a line end cuts the unit's line input short. Every
+// other character, blanks included, is part of the serial number the unit keeps.
 bool IsSerialCharacter(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
-           c == '-';
+    return c != ';' && c != '&' && c != '\r' && c != '\n' && c != '\0';
 }
 
 long Now()
@@ -193,6 +194,9 @@ void CAMChain::SendCommand(int unit, const char* command)
 bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length)
 {
     out[0] = '\0';
+    // A late reply to an earlier request must not be read as this one's: once behind, every
+    // later get would read the reply of the one before it.
+    m_msc.GetIO().IFlush();
     SendCommand(unit, command);
     char reply[cuiReplyBuffer];
     const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, ccFrameEnd);
@@ -214,6 +218,7 @@ bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length
 bool CAMChain::Query(int unit)
 {
     m_fNoReply = false;
+    m_msc.GetIO().IFlush();
     SendCommand(unit, "QRY");
     char reply[cuiQueryBuffer];
     const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, cflQueryTimeoutS, ccFrameEnd);
@@ -336,8 +341,7 @@ bool CAMChain::GetCalibrationData(int unit, SCalibrationData& c)
     return ok;
 }
 
-// A serial number may hold characters that end or split a frame: only those that cannot are
-// sent.
+// A serial number may hold characters that end or split a frame: those are not sent.
 void CAMChain::SetSerialNumber(int unit, const char* serial)
 {
     CCommandText text("SSN");

@@ -61,7 +61,7 @@ public:
     // must not be seen.
     bool GetCalibrationData(int unit, SCalibrationData& calibration);
 
-    // Only letters, digits, '.' and '-' of the first 4 characters are sent.
+    // The first 4 characters are sent without ';', '&', CR and LF; blanks stay.
     void SetSerialNumber(int unit, const char* serial);
     void SetConfiguration(int unit, SConfiguration& configuration);
     void SetValves(int unit, EValveState v0, EValveState v1, EValveState v2, EValveState v3);

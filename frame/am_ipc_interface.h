@@ -38,9 +38,6 @@ private:
 
     // The whole payload, short reads and signals retried; false when the pipe gave nothing.
     bool ReadPayload(void* payload, unsigned size);
-    // Under the semaphore, except while the start-up process still holds it (state unknown).
-    void Lock();
-    void Unlock();
 
     void SetSerialNumber();
     void SetChamberVolume();
@@ -62,5 +59,4 @@ private:
     int m_iPipe;
     SAMStatus& m_rStatus;
     CAMChain& m_rChain;
-    bool m_fLocked = false;
 };

@@ -185,7 +185,9 @@ void CIOSerial::SetupForEmbedded()
     t.c_cflag &= ~HUPCL;
     t.c_iflag &= ~(INLCR | IGNCR | ICRNL);
     t.c_oflag &= ~(ONLCR | OCRNL);
-    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL);
+    // No byte of a reply is a signal character: a stray interrupt or quit byte would otherwise
+    // discard the input received so far.
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ISIG);
     SetAttributes(t);
 }
 

@@ -1,7 +1,9 @@
 #include "frame/msc1211.h"
 
+#include "data/am_app.h"
 #include "foundation/timer.h"
 #include "frame/io_serial.h"
+#include "platform/platform.h"
 
 #include <charconv>
 #include <string>
@@ -74,6 +76,8 @@ bool CMSC1211::SendHex() const
 
 bool CMSC1211::Program()
 {
+    // The stand-in's bytes are no program: a real unit is not even erased for it.
+    if (IsAMAppStandIn(m_pHex, m_uiLength) && !NPlatform::UnitsAreSimulated()) return false;
     const unsigned mhz = GetCrystalHz() / 1000000u - 1u;
     const unsigned khz = GetCrystalHz() / 1000u - 1u;
     const std::string fb = Hex(mhz & 0xFFu, 1);

@@ -19,7 +19,8 @@ public:
     bool EraseFlash() const;
     // The HEX text, each record acknowledged with '.', the end with 'T'.
     bool SendHex() const;
-    // Flash timing registers, erase, load.
+    // Flash timing registers, erase, load. The unit application's stand-in is refused (nothing
+    // sent) where the units are real.
     bool Program();
 
 private:

@@ -1,5 +1,7 @@
 #include "frame/screen_pipe.h"
 
+#include "platform/platform.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +9,7 @@
 bool MakeScreenPipe(int fds[2])
 {
     int ends[2];
-    if (::pipe(ends) != 0) return false;
+    if (!NPlatform::MakePipe(ends)) return false;
     const int flags = ::fcntl(ends[1], F_GETFL);
     if (flags < 0 || ::fcntl(ends[1], F_SETFL, flags | O_NONBLOCK) != 0) {
         const int error = errno;

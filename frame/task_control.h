@@ -26,3 +26,7 @@ static_assert(offsetof(STaskControlData, m_pShared) == (sizeof(void*) == 4 ? 12 
 static_assert(offsetof(STaskControlData, m_pAMStatus) == offsetof(STaskControlData, m_pShared) + sizeof(void*));
 static_assert(offsetof(STaskControlData, m_pSharedSetup) == offsetof(STaskControlData, m_pShared) + 2 * sizeof(void*));
 static_assert(sizeof(STaskControlData) == offsetof(STaskControlData, m_pShared) + 3 * sizeof(void*));
+
+// The body of a unit-slot process: builds everything that serves the slot's unit, loads the
+// unit's calibration and settings and runs the key loop, which never ends.
+[[noreturn]] void TaskControl(const STaskControlData& data, int uiPid);

@@ -49,14 +49,42 @@ bool OnBoard();
 
 // Makes every missing directory along a real path (as Path() gives it, or one of the machine's
 // own that the host build uses), the last part included; MakeParentDirectories stops before the
-// last part. Parts that exist are left as they are.
-void MakeDirectories(const std::string& realPath);
-void MakeParentDirectories(const std::string& realPath);
+// last part. Parts that exist are left as they are. False when a part could not be made.
+bool MakeDirectories(const std::string& realPath);
+bool MakeParentDirectories(const std::string& realPath);
+
+// Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
+// without waiting and without becoming its controlling terminal, asks, closes. False when a
+// step fails.
+bool ReadModemLines(const std::string& fixedPath, int& bits);
 
 // Opens a socket of the type (SOCK_STREAM or SOCK_DGRAM) bound to the board's port; a stream
 // socket gets SO_REUSEADDR and is left for the caller to listen on. The board binds any local
 // address. The host binds 127.0.0.1 on a free port instead and records it in the sandbox
 // (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
 int OpenServerSocket(int type, int boardPort);
+
+// True where the analyzer units are simulated (the host build): only there may the stand-in of
+// the unit application be loaded into a unit.
+bool UnitsAreSimulated();
+
+}  // namespace NPlatform
+
+#include <cstddef>
+
+namespace NPlatform {
+
+// Process, pipe and shared-memory creation as the system's processes are built. The host build
+// can be told to fail the n-th call of each (NPlatform::Host::FailNthCreation).
+// As fork(): 0 in the child, the child's id in the parent, -1 with errno set.
+int Fork();
+// As pipe(): fds[0] reads, fds[1] writes; false with errno set.
+bool MakePipe(int fds[2]);
+// A new private System V segment of the size, owner read and write only; -1 with errno set.
+int CreateSharedSegment(std::size_t size);
+// Attaches a segment; null with errno set.
+void* AttachSharedSegment(int id);
+// Marks a segment for removal (freed once the last process detaches) and detaches it here.
+void RemoveSharedSegment(int id, void* attached);
 
 }  // namespace NPlatform

@@ -14,17 +14,19 @@ bool DevicePresent(const std::string& fixedPath)
     return ::stat(Path(fixedPath).c_str(), &st) == 0;
 }
 
-void MakeDirectories(const std::string& realPath)
+bool MakeDirectories(const std::string& realPath)
 {
     for (std::size_t i = 1; i <= realPath.size(); ++i) {
-        if (i == realPath.size() || realPath[i] == '/') ::mkdir(realPath.substr(0, i).c_str(), 0777);
+        if (i < realPath.size() && realPath[i] != '/') continue;
+        if (::mkdir(realPath.substr(0, i).c_str(), 0777) != 0 && errno != EEXIST) return false;
     }
+    return true;
 }
 
-void MakeParentDirectories(const std::string& realPath)
+bool MakeParentDirectories(const std::string& realPath)
 {
     const std::size_t slash = realPath.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeDirectories(realPath.substr(0, slash));
+    return slash == std::string::npos || slash == 0 || MakeDirectories(realPath.substr(0, slash));
 }
 
 time_t WallTime()

@@ -114,6 +114,15 @@ struct SCalibrationDataSetup : public CEditor {
     // Reversed unless the nominal cell volume is from 10 to 350 cm3.
     bool DefaultReversedPlumbing() const;
 
+    // Sets the nominal cell volume and gives every insert volume that is 0 (all of them with
+    // force) its nominal value; the pairs kept from before the calibration runs take the
+    // values in force where they are 0.
+    void ResetNominalVolumes(int volume, bool force);
+    // The insert's expansion volume is exactly half the nominal cell volume.
+    bool ExpansionVolumeIsNominal(ESampleCup insert) const;
+    // The chamber insert, 0 when the field holds none of the three (a setup file may).
+    ESampleCup ChamberInsert();
+
     TFormattedValue<NNamedValues::EValue> m_tOption;
     // The insert (0 none, 1 and 2 the unit's inserts) whose volumes are edited.
     int m_iChamberInsert;
@@ -143,6 +152,10 @@ struct SCommunicationsOptionsSetup : public CEditor {
     EKeyCode EditOption(TFormattedValue<NNamedValues::EValue> const& option,
                         CControllerConsole* console) override;
     std::string Title() const override;
+
+    // Restarts the interface with DHCP and waits for an address: eKeyEnter once there is one,
+    // eKeyEscape when the operator gives up.
+    EKeyCode RequestDHCPAddress(CControllerConsole* console);
 
     TFormattedValue<NNamedValues::EValue> m_tOption;
     // The network and mail-relay settings at the head of the common block; may be null.
@@ -180,6 +193,13 @@ struct SSetupOptions {
 
     SSetupOptions(const SSetupOptions&) = default;
     SSetupOptions& operator=(const SSetupOptions&) = default;
+
+    // The setup menu of the unit: true when left with FINISH (changes kept, the network
+    // restarted if it changed), false with ESCAPE (the unit's own settings restored). The
+    // nominal cell volume decides whether the foam options are offered.
+    bool Edit(CControllerConsole* console, int nominalCellVolume);
+    // Walks the group of the setup type; 255 for a value that names none.
+    EKeyCode EditSetupType(NNamedValues::EValue type, CControllerConsole* console);
 
     // Factory defaults of the unit's parts and of the common settings (not of the network).
     void SetDefaults();

@@ -2,6 +2,7 @@
 // the wall clock is the machine's plus an offset, and the board's commands are stand-ins that
 // record what they were asked. Nothing here touches the machine's devices, clock or network.
 #include "platform/host/sandbox.h"
+#include "platform/host/stand_ins.h"
 #include "platform/platform.h"
 #include "platform/platform_real.h"
 
@@ -228,10 +229,11 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
     Record(argv, input);
     const std::string name = BaseName(argv[0]);
     if (!IsStandIn(name)) return -1;
+    Host::StandIns::Observe(name);
     std::string text;
     if (output && ReadFile(ControlDir() + "/output/" + name, text)) *output += text;
     if (ReadFile(ControlDir() + "/status/" + name, text)) return std::atoi(text.c_str());
-    return 0;
+    return Host::StandIns::Run(name, argv, input);
 }
 
 namespace Host {

@@ -99,8 +99,71 @@ public:
     CVirtualTime& operator=(const CVirtualTime&) = delete;
 };
 
+// A job the lpr stand-in accepted: the queue (the -P value), the arguments between the program
+// and the file, the file's path (empty for standard input) and its bytes at the call. Without
+// a status set it keeps the job (deleting the file under -r, as lpr does); with a status set,
+// or a file it cannot read, it keeps and deletes nothing and returns non-zero. Jobs of forked
+// processes are seen.
+struct SPrintJob {
+    std::string m_szQueue;
+    std::vector<std::string> m_aszOptions;
+    std::string m_szPath;
+    std::string m_szContent;
+};
+std::vector<SPrintJob> RecordedPrintJobs();
+void ClearRecordedPrintJobs();
+
+// What the ifup and ifdown stand-ins found at each call: the sandbox's /etc/network/interfaces.
+struct SInterfacesRecord {
+    std::string m_szCommand;  // "ifup" or "ifdown"
+    bool m_fPresent = false;
+    std::string m_szContent;
+};
+std::vector<SInterfacesRecord> RecordedInterfacesFiles();
+void ClearRecordedInterfacesFiles();
+
+// The modem lines ReadModemLines reports for the port at that fixed path, once it could open
+// the port; a negative value forgets them, and the port's own lines are asked again.
+void SetModemLines(const std::string& fixedPath, int bits);
+
 // The loopback port that the last OpenServerSocket of this type and board port got, in any
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
+
+// Makes this process behave as the board would towards the unit application stand-in (false),
+// or as the host build does (true, the default).
+void SetUnitsSimulated(bool simulated);
+
+}  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The n-th call from now of the creation kind fails with the error (n = 1: the next one); 0
+// makes them succeed again. Counted in this process only.
+enum class ECreation { eFork, ePipe, eSegment, eAttach };
+void FailNthCreation(ECreation kind, int n, int error = 0);
+
+}  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// Lays out the board's directories under the sandbox root with a first configuration: eth0
+// static at 192.168.77.101 / 255.255.254.0 (and ifconfig's stand-in reporting it), a mail-relay
+// file and a boot-loader version file. Files already there are kept. False when the tree could
+// not be made.
+bool MakeBoardTree();
+
+// What MakeBoardTree writes first.
+constexpr const char* cszBoardAddress = "192.168.77.101";
+constexpr const char* cszBoardMask = "255.255.254.0";
+constexpr const char* cszBoardBroadcast = "192.168.77.255";
+constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
+
+}  // namespace NPlatform::Host
+
+namespace NPlatform::Host {
+
+// The live (not ended) children of a process, from /proc.
+std::vector<int> ChildProcesses(int parent);
 
 }  // namespace NPlatform::Host

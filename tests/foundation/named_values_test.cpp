@@ -320,3 +320,24 @@ TEST(NamedValueTexts, GivenTranslationsStandAsTheyAre)
         }
     }
 }
+
+// A Spanish question opens with an inverted question mark; the given cells keep their own form.
+TEST(NamedValueTexts, SpanishQuestionsOpenWithTheInvertedMark)
+{
+    const int column = eLanguageSpanish - eLanguageEnglish;
+    int rows = 0;
+    for (int g = 0; g < ciGroupCount; ++g) {
+        for (int id = 100 * g; id < sNamedValueGroups[g]; ++id, ++rows) {
+            const std::string english = a_szString[rows][0];
+            const std::string spanish = a_szString[rows][column];
+            if (IsEnglishOnly(id) || IsFixed(id) || english.empty() || english.back() != '?')
+                continue;
+            SCOPED_TRACE(::testing::Message() << "id " << id);
+            ASSERT_FALSE(spanish.empty());
+            EXPECT_EQ('\xBF', spanish.front()) << spanish;
+            EXPECT_EQ('?', spanish.back()) << spanish;
+            EXPECT_EQ(1, std::count(spanish.begin(), spanish.end(), '\xBF')) << spanish;
+        }
+    }
+    EXPECT_EQ(ciValueCount, rows);
+}

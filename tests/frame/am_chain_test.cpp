@@ -1,7 +1,7 @@
 #include "frame/am_chain.h"
 
 #include "data/am_app.h"
-#include "frame/am_ipc_interface.h"
+#include "frame/am_ipc.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
 #include "platform/platform.h"
@@ -342,8 +342,9 @@ TEST_F(AMChainTest, SerialNumbersCannotBreakAFrame)
         const char* m_szSerial;
         const char* m_szFrame;
     } cases[] = {
-        {"1234", "3SSN1234;"}, {"12;4", "3SSN124;"}, {"1,23", "3SSN123;"},
-        {"123456", "3SSN1234;"}, {"&;,\r", "3SSN;"}, {"A-7.", "3SSNA-7.;"},
+        {"1234", "3SSN1234;"}, {"12;4", "3SSN124;"}, {"1,23", "3SSN1,23;"},
+        {"123456", "3SSN1234;"}, {"&;,\r", "3SSN,;"}, {"A-7.", "3SSNA-7.;"},
+        {"12  ", "3SSN12  ;"}, {"1 2\n", "3SSN1 2;"}, {"AB\0Z", "3SSNAB;"},
     };
     for (const auto& c : cases) {
         m_chain.SetSerialNumber(3, c.m_szSerial);

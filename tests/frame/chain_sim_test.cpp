@@ -2,7 +2,7 @@
 #include "frame/am_chain.h"
 
 #include "data/am_app.h"
-#include "frame/am_ipc_interface.h"
+#include "frame/am_ipc.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
 #include "support/sandbox.h"
@@ -122,10 +122,10 @@ TEST_F(ChainSimTest, CalibrationRoundTrip)
 
 TEST_F(ChainSimTest, ASerialNumberWithFrameCharactersKeepsTheChainInStep)
 {
-    m_chain.SetSerialNumber(0, "1;2,");
+    m_chain.SetSerialNumber(0, "1;2 ");
     char serial[6];
     ASSERT_TRUE(m_chain.GetSerialNumber(0, serial, 5));
-    EXPECT_STREQ(serial, "12");
+    EXPECT_STREQ(serial, "12 ") << "the blank is part of the serial number";
     // Nothing of the serial number was taken as a frame of its own.
     EXPECT_TRUE(m_chain.Query(0));
     EXPECT_TRUE(m_chain.Query(1));
@@ -195,7 +195,7 @@ TEST_F(ChainSimVirtualTimeTest, FaultyRepliesFailTheirGets)
     EXPECT_EQ(raw, 42);
 }
 
-TEST_F(ChainSimVirtualTimeTest, ALateReplyIsTakenByTheNextGet)
+TEST_F(ChainSimVirtualTimeTest, ALateReplyIsDiscardedByTheNextGet)
 {
     SSimFaults late;
     late.m_uiReplyDelayMs = 1300;
@@ -215,10 +215,10 @@ TEST_F(ChainSimVirtualTimeTest, ALateReplyIsTakenByTheNextGet)
     NPlatform::Host::AdvanceMonotonic(1300 * 1000);
     ASSERT_TRUE(WaitForUnreadReply());
     m_sim.SetFaults(0, SSimFaults());
-    // The late "GTP" reply is read as the reply of this get and does not carry its letters.
+    // The late "GTP" reply is not taken for this get's: it reads its own.
     SConfiguration config{7, 'x'};
-    EXPECT_FALSE(m_chain.GetConfiguration(0, config));
-    EXPECT_EQ(config.m_iChamberVolume, 7);
+    EXPECT_TRUE(m_chain.GetConfiguration(0, config));
+    EXPECT_EQ(config.m_iChamberVolume, 10);
 }
 
 }  // namespace

@@ -73,6 +73,16 @@ void CSimulatedChain::ClearReceivedFrames(int position)
     WithUnit(position, [](CSimUnit& unit) { unit.ClearReceivedFrames(); });
 }
 
+std::vector<std::string> CSimulatedChain::TakeReceivedFrames(int position)
+{
+    std::vector<std::string> frames;
+    WithUnit(position, [&](CSimUnit& unit) {
+        frames = unit.ReceivedFrames();
+        unit.ClearReceivedFrames();
+    });
+    return frames;
+}
+
 std::vector<std::string> CSimulatedChain::BootCommands(int position) const
 {
     std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());

@@ -54,6 +54,8 @@ public:
     // Frames the unit took as its own (without ';'), oldest first.
     std::vector<std::string> ReceivedFrames(int position) const;
     void ClearReceivedFrames(int position);
+    // The frames so far, cleared in the same step (none is lost between the two).
+    std::vector<std::string> TakeReceivedFrames(int position);
     // What the unit's boot loader took (CSimUnit::BootCommands).
     std::vector<std::string> BootCommands(int position) const;
     // "3" writes seen on the interconnect.

@@ -1,0 +1,54 @@
+// The board's directory tree and first configuration under the sandbox root.
+
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes the file unless it is there already.
+bool WriteFirst(const std::string& fixedPath, const std::string& content)
+{
+    const std::string path = NPlatform::Path(fixedPath);
+    if (!NPlatform::MakeParentDirectories(path)) return false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return errno == EEXIST;
+    const bool whole = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    return ::close(fd) == 0 && whole;
+}
+
+const char* const caszDirectories[] = {
+    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt",
+};
+
+}  // namespace
+
+namespace NPlatform::Host {
+
+bool MakeBoardTree()
+{
+    for (const char* directory : caszDirectories)
+        if (!MakeDirectories(Path(directory))) return false;
+    const std::string address = cszBoardAddress;
+    const std::string mask = cszBoardMask;
+    const bool written =
+        WriteFirst("/etc/network/interfaces",
+                   "auto lo\niface lo inet loopback\n\nauto eth0\niface eth0 inet static\n"
+                   "\taddress " + address + "\n\tnetmask " + mask + "\n") &&
+        WriteFirst("/etc/ssmtp/ssmtp.conf", "root=postmaster\nmailhub=mail\nhostname=quorvel8537\n") &&
+        WriteFirst("/var/opt/lib/zdx_bootversion", std::string(cszBootLoaderVersion) + "\n");
+    if (!written) return false;
+    SetCommandOutput("ifconfig",
+                     "eth0      Link encap:Ethernet  HWaddr 00:50:C2:53:85:37\n"
+                     "          inet addr:" + address + "  Bcast:" + cszBoardBroadcast +
+                         "  Mask:" + mask + "\n"
+                         "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n");
+    return true;
+}
+
+}  // namespace NPlatform::Host

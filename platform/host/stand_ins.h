@@ -1,0 +1,17 @@
+#pragma once
+// Host build only, inside the platform layer: what the command stand-ins do beyond recording
+// their arguments.
+
+#include <string>
+#include <vector>
+
+namespace NPlatform::Host::StandIns {
+
+// Before the stand-in of that name answers, whatever its status (ifup and ifdown note the
+// interfaces file they find).
+void Observe(const std::string& name);
+// A stand-in that was not told to fail does its work; returns its exit status (lpr keeps the
+// job).
+int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input);
+
+}  // namespace NPlatform::Host::StandIns

@@ -1,0 +1,156 @@
+#include "support/instrument.h"
+
+#include "platform/host/sandbox.h"
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string BuildDir()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+    path = path.substr(0, path.rfind('/'));      // .../tests
+    return path.substr(0, path.rfind('/'));      // the build tree
+}
+
+}  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    const std::vector<int> children = NPlatform::Host::ChildProcesses(parent);
+    return std::vector<pid_t>(children.begin(), children.end());
+}
+
+
+CInstrument::CInstrument(int units, bool pace)
+{
+    char pattern[] = "/tmp/quorvel8537-instrument.XXXXXX";
+    m_szRoot = ::mkdtemp(pattern) ? pattern : "";
+    NPlatform::Host::SetRoot(m_szRoot);
+    NPlatform::Host::MakeBoardTree();
+    m_pDisplay = new CSimDisplay;
+    m_pKeypad = new CSimKeypad;
+    m_pExternal = new CSimPty("/dev/ttyAM0");
+    if (units == 0) {
+        m_pSilentChain = new CSimPty("/dev/ttyAM1");
+        for (const char* fifo : {"/dev/interconnect_in", "/dev/interconnect_out"})
+            ::mkfifo((m_szRoot + fifo).c_str(), 0600);
+        return;
+    }
+    std::vector<std::string> argv = {BuildDir() + "/tools/sim8537", "--root", m_szRoot, "--units",
+                                     std::to_string(units)};
+    if (pace) argv.push_back("--pace");
+    m_iSim = Spawn(argv, -1);
+    for (int tenth = 0; tenth < 100 && ::access((m_szRoot + "/dev/ttyAM1").c_str(), F_OK) != 0; ++tenth)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+CInstrument::~CInstrument()
+{
+    Stop();
+    if (m_iSim > 0) {
+        ::kill(m_iSim, SIGTERM);
+        ::waitpid(m_iSim, nullptr, 0);
+    }
+    delete m_pSilentChain;
+    delete m_pExternal;
+    delete m_pKeypad;
+    delete m_pDisplay;
+    if (!m_szRoot.empty()) std::system(("rm -rf '" + m_szRoot + "'").c_str());
+}
+
+double CInstrument::Start(std::size_t children)
+{
+    int input[2];
+    if (::pipe(input) != 0) return 0;
+    const Clock::time_point start = Clock::now();
+    m_iMain = Spawn({BuildDir() + "/quorvel8537"}, input[0]);
+    ::close(input[0]);
+    m_iInput = input[1];
+    while (Clock::now() - start < std::chrono::seconds(120)) {
+        if (ChildrenOf(m_iMain).size() >= children)
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+bool CInstrument::AwaitPanel(const std::string& label, const std::string& line, int seconds)
+{
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(seconds)) {
+        m_pDisplay->Pump();
+        const SSimPicture& picture = m_pDisplay->Picture();
+        bool shown = false;
+        for (int row = 1; row < 4; ++row) shown = shown || picture.Row(row).rfind(line, 0) == 0;
+        if (shown && picture.Row(0).rfind(label, 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::vector<pid_t> CInstrument::Nine() const
+{
+    std::vector<pid_t> nine = ChildrenOf(m_iMain);
+    nine.insert(nine.begin(), m_iMain);
+    return nine;
+}
+
+bool CInstrument::Type(const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_iInput, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void CInstrument::Stop()
+{
+    if (m_iMain <= 0) return;
+    const std::vector<pid_t> nine = Nine();
+    ::kill(m_iMain, SIGTERM);
+    ::waitpid(m_iMain, nullptr, 0);
+    for (pid_t pid : nine)
+        for (int tenth = 0; tenth < 50 && ::kill(pid, 0) == 0; ++tenth) {
+            ::waitpid(pid, nullptr, WNOHANG);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    ::close(m_iInput);
+    m_iMain = -1;
+}
+
+pid_t CInstrument::Spawn(const std::vector<std::string>& argv, int input)
+{
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (input >= 0) ::dup2(input, 0);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("QUORVEL_SANDBOX", m_szRoot.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    return pid;
+}

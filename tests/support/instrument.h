@@ -1,0 +1,50 @@
+#pragma once
+// The built program started against simulated units in a fresh sandbox, with the simulated
+// display, keypad and external port attached; host only.
+
+#include "sim/sim_display.h"
+#include "sim/sim_keypad.h"
+#include "sim/sim_pty.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
+class CInstrument {
+public:
+    // units 0: nothing on the chain answers (the chain port is a terminal nobody reads).
+    explicit CInstrument(int units = 6, bool pace = true);
+    ~CInstrument();
+    CInstrument(const CInstrument&) = delete;
+    CInstrument& operator=(const CInstrument&) = delete;
+
+    // Starts the program; seconds until the expected children are there (0 on a time-out).
+    double Start(std::size_t children = 8);
+    // Waits until the label row starts with the label and another row with the line.
+    bool AwaitPanel(const std::string& label, const std::string& line, int seconds = 60);
+    bool AwaitIdle() { return AwaitPanel("", "Reload"); }
+    // main first, then its children.
+    std::vector<pid_t> Nine() const;
+    pid_t Main() const { return m_iMain; }
+    // Bytes to the program's standard input.
+    bool Type(const std::string& bytes);
+    // SIGTERM to main, then waits until main and its children are gone.
+    void Stop();
+    void Pump() { m_pDisplay->Pump(); }
+    const SSimPicture& Picture() const { return m_pDisplay->Picture(); }
+    const std::string& Root() const { return m_szRoot; }
+
+private:
+    pid_t Spawn(const std::vector<std::string>& argv, int input);
+
+    std::string m_szRoot;
+    CSimDisplay* m_pDisplay = nullptr;
+    CSimKeypad* m_pKeypad = nullptr;
+    CSimPty* m_pExternal = nullptr;
+    CSimPty* m_pSilentChain = nullptr;
+    pid_t m_iSim = -1;
+    pid_t m_iMain = -1;
+    int m_iInput = -1;
+};

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# tools/run.sh driven in tmux at 80x24: six units, each idle screen by TAB and its digit, unit 3
+# by keypad mode, then Ctrl-C: done within 15 s with status 0 and nothing left behind.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
+
+work=$(mktemp -d /tmp/quorvel8537-runtest.XXXXXX)
+session=q8537-runtest-$$
+root=$work/root
+export TMUX_TMPDIR=$work
+fail() { echo "FAIL: $*"; tmux capture-pane -p -t "$session" 2>/dev/null || true; exit 1; }
+finish() {
+    tmux kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap finish EXIT
+
+ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
+
+tmux new-session -d -s "$session" -x 80 -y 24 \
+    "tools/run.sh --root $root; echo \$? > $work/status; sleep 600"
+
+screen() { tmux capture-pane -p -t "$session"; }
+# Waits up to $2 seconds for the panel to show the text.
+await() {
+    for _ in $(seq $(( $2 * 10 ))); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "no \"$1\" within $2 s"
+}
+
+await "Unit1 SN1001" 300
+await "Reload" 120
+for unit in 1 2 3 4 5 6; do
+    tmux send-keys -t "$session" Tab "$unit"
+    await "Unit$unit SN100$unit" 20
+    await "Reload" 20
+done
+tmux send-keys -t "$session" Tab 1
+await "Unit1 SN1001" 20
+tmux send-keys -t "$session" C-k
+await "KEYPAD MODE" 10
+tmux send-keys -t "$session" a c 3
+await "Unit3 SN1003" 20
+tmux send-keys -t "$session" C-k
+
+# Every process of the run: the descendants of the pane's shell.
+descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
+pane=$(tmux display -p -t "$session" '#{pane_pid}')
+pids=$(descendants "$pane")
+running=$(for p in $pids; do cat "/proc/$p/comm" 2>/dev/null; done | grep -c '^quorvel8537$' || true)
+[ "$running" = 9 ] || fail "$running processes of the program, not 9"
+tmux send-keys -t "$session" C-c
+for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done
+[ -f "$work/status" ] || fail "not done within 15 s of Ctrl-C"
+[ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
+for pid in $pids; do
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+    [ -z "$state" ] || [ "$state" = Z ] || fail "process $pid ($(cat /proc/$pid/comm)) left"
+done
+left=$(find "$root/dev" \( -type l -o -type p \) 2>/dev/null || true)
+[ -z "$left" ] || fail "left in the sandbox: $left"
+echo "PASS"

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Runs the instrument on this machine: the simulated units on the sandbox's chain port, then the
+# program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
+#   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
+#                [--high-pressure] [--serials S1,S2,...] [--no-pace]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+usage() {
+    cat >&2 <<'USAGE'
+usage: tools/run.sh [options]
+  --root DIR         keep the sandbox in DIR (default: a new temporary directory, removed after)
+  --units N          units on the chain, 1 to 6 (default 6)
+  --normal|--reverse plumbing direction of every unit
+  --sample CM3       sample volume in every cell
+  --chamber CM3      nominal cell volume of every unit
+  --high-pressure    units of the high-pressure range
+  --serials S1,...   serial numbers in chain order
+  --no-pace          bytes on the chain take no line time (default: 19200 baud)
+Keys: see the legend under the panel. The program's output goes to <root>/quorvel8537.log.
+USAGE
+    exit 2
+}
+
+root="" units=6 pace=--pace sim_args=()
+number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --root) [ $# -ge 2 ] && [ -n "$2" ] || usage; root=$2; shift 2 ;;
+        --units) [ $# -ge 2 ] && [[ "$2" =~ ^[1-6]$ ]] || usage; units=$2; shift 2 ;;
+        --normal|--reverse|--high-pressure) sim_args+=("$1"); shift ;;
+        --sample|--chamber) [ $# -ge 2 ] && number "$2" || usage; sim_args+=("$1" "$2"); shift 2 ;;
+        --serials) [ $# -ge 2 ] && [[ "$2" =~ ^[0-9A-Za-z]{1,5}(,[0-9A-Za-z]{1,5})*$ ]] || usage
+                   sim_args+=("$1" "$2"); shift 2 ;;
+        --no-pace) pace=""; shift ;;
+        *) usage ;;
+    esac
+done
+[ -t 0 ] && [ -t 1 ] || { echo "tools/run.sh: needs a terminal" >&2; exit 2; }
+
+source tools/prerequisites.sh
+need_packages cmake g++ googletest libbenchmark-dev
+# A test hands its own configured build tree.
+build=${QUORVEL_BUILD_DIR:-build}
+[ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+
+made_root=""
+if [ -z "$root" ]; then
+    root=$(mktemp -d /tmp/quorvel8537-run.XXXXXX)
+    made_root=$root
+else
+    mkdir -p "$root"
+fi
+root=$(cd "$root" && pwd)
+[ "$root" != "/" ] || { echo "tools/run.sh: refusing / as the sandbox" >&2; exit 2; }
+
+sim_pid=""
+cleanup() {
+    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+        kill -TERM "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    # What the run made in the sandbox's /dev: the units' links and FIFOs, the panel's links.
+    for f in ttyAM0 ttyAM1 lcd kpd interconnect_in interconnect_out; do
+        [ -L "$root/dev/$f" ] || [ -p "$root/dev/$f" ] && rm -f "$root/dev/$f"
+    done
+    if [ -n "$made_root" ]; then rm -rf "$made_root"; fi
+}
+trap cleanup EXIT
+
+"$build/tools/sim8537" --root "$root" --units "$units" $pace "${sim_args[@]}" \
+    >"$root/sim8537.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+    [ -L "$root/dev/ttyAM1" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || { cat "$root/sim8537.log" >&2; exit 1; }
+    sleep 0.1
+done
+
+status=0
+"$build/tools/run8537" --root "$root" --program "$build/quorvel8537" \
+    --log "$root/quorvel8537.log" || status=$?
+[ -n "$made_root" ] || echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
+exit $status
