@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +62,7 @@ std::string TrimSpaces(const std::string& text)
 CDirectory::CDirectory(const std::string& path)
     : m_szPath(NPlatform::Path(path))
 {
-    for (std::size_t slash = m_szPath.find('/', 1); slash != std::string::npos;
-         slash = m_szPath.find('/', slash + 1)) {
-        // The leading parts are resolved already; resolving them again would put the parents
-        // of the host build's root inside it.
-        MakeRealDirectoryIfMissing(m_szPath.substr(0, slash));
-    }
-    MakeRealDirectoryIfMissing(m_szPath);
+    NPlatform::MakeDirectories(m_szPath);
 }
 
 void CDirectory::MakeDirectoryIfMissing(const std::string& path) const
@@ -94,9 +89,10 @@ bool CDirectory::FileExists(const std::string& name) const
 std::vector<SDirectoryEntry> CDirectory::GetListing() const
 {
     std::vector<SDirectoryEntry> entries;
-    CDirectoryResource dir(m_szPath);
-    if (!dir.Stream()) return entries;
-    while (const dirent* entry = ::readdir(dir.Stream())) {
+    // The path is resolved already: opened as it is.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_szPath.c_str()), ::closedir);
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == cszPartialFileName) continue;
         const std::string path = EntryPath(name);

@@ -122,7 +122,7 @@ private:
     std::string m_szUnitLinkName;
 };
 
-// A directory stream open for one scope.
+// A directory stream open for one scope, on a fixed path.
 class CDirectoryResource {
 public:
     explicit CDirectoryResource(const std::string& path);

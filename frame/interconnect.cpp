@@ -3,7 +3,6 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -17,11 +16,12 @@ void WriteByte(int fd, char c)
 
 }  // namespace
 
+// Close-on-exec: the commands run for the system must not inherit the unit's control lines.
 // Open failures are not checked: the writes and reads then fail silently, and a missing
 // acknowledge only costs its time-out.
 CInterconnect::CInterconnect()
-    : m_iFDIn(::open(NPlatform::Path("/dev/interconnect_in").c_str(), O_RDWR | O_NOCTTY)),
-      m_iFDOut(::open(NPlatform::Path("/dev/interconnect_out").c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY))
+    : m_iFDIn(::open(NPlatform::Path("/dev/interconnect_in").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)),
+      m_iFDOut(::open(NPlatform::Path("/dev/interconnect_out").c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
 {
 }
 
@@ -63,12 +63,12 @@ void CInterconnect::FlushFIFO() const
 
 int CInterconnect::WaitAfterReset() const
 {
-    timeval wait{ciAcknowledgeTimeoutS, 0};
-    fd_set set;
-    FD_ZERO(&set);
-    if (m_iFDOut >= 0) FD_SET(m_iFDOut, &set);
     // Without the line this still waits out the time-out, as a missing acknowledge does.
-    if (::select(m_iFDOut + 1, &set, nullptr, nullptr, &wait) <= 0 || m_iFDOut < 0) return 0;
+    if (m_iFDOut < 0) {
+        NPlatform::SleepUs(ciAcknowledgeTimeoutS * 1000000ull);
+        return 0;
+    }
+    if (!NPlatform::WaitReadable(m_iFDOut, ciAcknowledgeTimeoutS * 1000000ull)) return 0;
     char c;
     return ::read(m_iFDOut, &c, 1) == 1 ? 1 : 0;
 }

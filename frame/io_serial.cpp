@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/select.h>
 #include <unistd.h>
 
 namespace {
@@ -29,10 +28,8 @@ bool HasLineEnd(const char* buffer, unsigned count, char eol)
 // Waits until the descriptor is readable or the time is up.
 bool WaitReadable(int fd, timeval wait)
 {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    return ::select(fd + 1, &set, nullptr, nullptr, &wait) > 0;
+    return NPlatform::WaitReadable(fd, static_cast<std::uint64_t>(wait.tv_sec) * 1000000u +
+                                           static_cast<std::uint64_t>(wait.tv_usec));
 }
 
 }  // namespace
@@ -41,7 +38,7 @@ CIOSerial CIOSerial::m_scIOSerial[2] = {CIOSerial("/dev/ttyAM0"), CIOSerial("/de
 
 CIOSerial::CIOSerial(const char* fixedPath) : m_szFixedPath(fixedPath)
 {
-    if (!Open() && NPlatform::Path(fixedPath) == fixedPath) ZdxAssertFailed(10, __FILE__, __LINE__);
+    if (!Open() && NPlatform::OnBoard()) ZdxAssertFailed(10, __FILE__, __LINE__);
 }
 
 CIOSerial::~CIOSerial()
@@ -72,7 +69,9 @@ bool CIOSerial::Reopen()
 bool CIOSerial::Open()
 {
     const std::string path = NPlatform::Path(m_szFixedPath);
-    m_iFD = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Close-on-exec: the commands run for the system must not inherit the unit chain. The
+    // system's processes fork without exec and keep it.
+    m_iFD = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_iFD < 0) return false;
     m_fHaveSaved = ::tcgetattr(m_iFD, &m_saved) == 0;
     if (m_fHaveSaved) {

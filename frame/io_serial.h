@@ -11,8 +11,8 @@ public:
 
     // Opens the fixed device path (resolved through the platform layer) read-write, non-blocking,
     // not as the controlling terminal; clears hardware flow control and discards pending data.
-    // Where the fixed path is the device itself (the board), a failed open is fatal at once;
-    // elsewhere the port stays closed until it is reopened.
+    // On the board a failed open is fatal at once; in a sandbox the port stays closed until it
+    // is reopened.
     explicit CIOSerial(const char* fixedPath);
     ~CIOSerial();
     CIOSerial(const CIOSerial&) = delete;

@@ -99,7 +99,7 @@ bool CLPD::open()
 
 bool CLPD::QueueFull() const
 {
-    const CDirectoryResource directory(NPlatform::Path(GetQueueDirectory()));
+    const CDirectoryResource directory(GetQueueDirectory());
     if (!directory.Stream()) return false;
     int count = 0;
     while (::readdir(directory.Stream())) ++count;

@@ -38,6 +38,21 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input = 
 void SleepUs(std::uint64_t us);
 void BusyWaitUs(std::uint64_t us);
 
+// Waits up to the time-out, in real time, until the descriptor has input; true when it has.
+// Waits for a peer are never virtual (the peer runs in real time), but the host build records
+// the time-outs asked for while the clock is frozen.
+bool WaitReadable(int fd, std::uint64_t timeoutUs);
+
+// True on the controller board itself, where the fixed paths are the devices; false in a
+// sandbox, where a missing device is not yet made rather than broken.
+bool OnBoard();
+
+// Makes every missing directory along a real path (as Path() gives it, or one of the machine's
+// own that the host build uses), the last part included; MakeParentDirectories stops before the
+// last part. Parts that exist are left as they are. False when a part could not be made.
+bool MakeDirectories(const std::string& realPath);
+bool MakeParentDirectories(const std::string& realPath);
+
 // Reads the modem-line bits (TIOCM_*) of the serial port at the fixed path: opens it read-only,
 // without waiting and without becoming its controlling terminal, asks, closes. False when a
 // step fails.

@@ -1,5 +1,6 @@
 #include "sim/sim_boot_loader.h"
 
+#include "platform/intel_hex.h"
 #include "sim/sim_text.h"
 #include "sim/sim_unit.h"
 
@@ -130,28 +131,16 @@ void CSimBootLoader::Command(std::string& reply)
 
 bool CSimBootLoader::CheckRecord(bool& endRecord)
 {
-    const std::string_view r = m_szBuffer;
     endRecord = false;
-    if (r.size() < 11 || r[0] != ':' || (r.size() - 1) % 2 != 0) return false;
-    unsigned bytes[300];
-    const std::size_t count = (r.size() - 1) / 2;
-    if (count > sizeof bytes / sizeof bytes[0]) return false;
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!NSimText::ParseHex(r.substr(1 + 2 * i, 2), bytes[i])) return false;
-        sum += bytes[i];
-    }
-    const unsigned length = bytes[0];
-    const unsigned address = bytes[1] * 256 + bytes[2];
-    const unsigned type = bytes[3];
-    if (length + 5 != count || (sum & 0xFF) != 0) return false;
-    if (type == 1) {
-        endRecord = length == 0;
+    NIntelHex::SRecord record;
+    if (!NIntelHex::Parse(m_szBuffer, record)) return false;
+    if (record.m_ucType == NIntelHex::eEndOfFile) {
+        endRecord = record.m_aucData.empty();
         return endRecord;
     }
-    if (type != 0 || !m_rUnit.IsFlashTimingSet()) return false;
-    for (unsigned i = 0; i < length; ++i) {
-        if (!m_rUnit.ProgramByte(address + i, static_cast<std::uint8_t>(bytes[4 + i]))) return false;
+    if (record.m_ucType != NIntelHex::eData || !m_rUnit.IsFlashTimingSet()) return false;
+    for (std::size_t i = 0; i < record.m_aucData.size(); ++i) {
+        if (!m_rUnit.ProgramByte(record.m_usAddress + static_cast<unsigned>(i), record.m_aucData[i])) return false;
     }
     return true;
 }

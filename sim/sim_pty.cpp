@@ -15,13 +15,6 @@
 
 namespace {
 
-void MakeDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 std::string Errno(const std::string& what)
 {
     return what + ": " + std::strerror(errno);
@@ -59,7 +52,7 @@ bool CSimPty::Open(const std::string& fixedPath)
         m_szError = "refusing " + link + ": outside the sandbox root";
         return false;
     }
-    MakeDirs(dir);
+    NPlatform::MakeDirectories(dir);
     char real[PATH_MAX];
     if (!::realpath(dir.c_str(), real) || std::strcmp(real, "/dev") == 0 || std::strncmp(real, "/dev/", 5) == 0 ||
         std::strcmp(real, "/") == 0) {

@@ -1,5 +1,6 @@
 #include "sim/sim_unit.h"
 
+#include "platform/platform.h"
 #include "sim/sim_text.h"
 
 #include <algorithm>
@@ -16,13 +17,6 @@ constexpr std::size_t cuiMaxFramesKept = 1000;
 // Pages below this address hold the application; the pages above it up to 0x7FFF are the
 // unit's own data and are never erased by a download.
 constexpr unsigned cuiApplicationEnd = 0x7C00;
-
-void MakeParentDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
 
 }  // namespace
 
@@ -294,7 +288,7 @@ void CSimUnit::SaveMemory() const
         << "version=" << m_sMemory.m_szVersion << "\n"
         << "loaded=" << (m_sMemory.m_fApplicationLoaded ? 1 : 0) << "\n"
         << "calibration=" << NSimText::FormatCalibration(c, true) << "\n";
-    MakeParentDirs(m_szMemoryFile);
+    NPlatform::MakeParentDirectories(m_szMemoryFile);
     // Written beside and renamed, so that a simulator stopped half-way leaves the old memory.
     const std::string temporary = m_szMemoryFile + ".new";
     {

@@ -26,19 +26,12 @@ void Keep(std::string& log, const char* data, std::size_t size)
     if (log.size() > cuiMaxWritesKept) log.erase(0, log.size() - cuiMaxWritesKept);
 }
 
-void MakeDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
-
 // The sandbox root exists and is not the machine's own root directory.
 bool IsSandboxed()
 {
     const std::string& root = NPlatform::Host::Root();
     if (root.empty() || root[0] != '/') return false;
-    MakeDirs(root);
+    NPlatform::MakeDirectories(root);
     char real[PATH_MAX];
     if (!::realpath(root.c_str(), real)) return false;
     return std::strcmp(real, "/") != 0;
@@ -111,7 +104,7 @@ bool CSimulator::MakeFifo(const std::string& path, int& fd)
 bool CSimulator::MakeDevices()
 {
     const std::string dir = NPlatform::Path("/dev");
-    MakeDirs(dir);
+    NPlatform::MakeDirectories(dir);
     char real[PATH_MAX];
     if (!::realpath(dir.c_str(), real) || std::strcmp(real, "/dev") == 0) {
         m_szError = "refusing " + dir + ": it is the machine's /dev";

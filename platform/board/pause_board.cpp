@@ -14,4 +14,9 @@ void BusyWaitUs(std::uint64_t us)
     if (us > 0) Real::BusyWaitUs(us);
 }
 
+bool WaitReadable(int fd, std::uint64_t timeoutUs)
+{
+    return Real::WaitReadable(fd, timeoutUs);
+}
+
 }  // namespace NPlatform

@@ -11,20 +11,11 @@
 
 namespace {
 
-bool MakeDirectories(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
 // Writes the file unless it is there already.
 bool WriteFirst(const std::string& fixedPath, const std::string& content)
 {
     const std::string path = NPlatform::Path(fixedPath);
-    if (!MakeDirectories(path.substr(0, path.rfind('/')))) return false;
+    if (!NPlatform::MakeParentDirectories(path)) return false;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST;
     const bool whole = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());

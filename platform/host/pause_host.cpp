@@ -12,6 +12,7 @@ namespace {
 struct SPauseRecord {
     std::mutex m_mutex;
     std::vector<Host::SPause> m_aPauses;
+    std::vector<Host::SInputWait> m_aInputWaits;
     std::function<void()> m_hook;
 };
 
@@ -51,7 +52,29 @@ void BusyWaitUs(std::uint64_t us)
     Real::BusyWaitUs(us);
 }
 
+bool WaitReadable(int fd, std::uint64_t timeoutUs)
+{
+    const bool ready = Real::WaitReadable(fd, timeoutUs);
+    if (Host::MonotonicFrozen()) {
+        const std::lock_guard<std::mutex> lock(Record().m_mutex);
+        Record().m_aInputWaits.push_back({timeoutUs, ready});
+    }
+    return ready;
+}
+
 namespace Host {
+
+std::vector<SInputWait> RecordedInputWaits()
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    return Record().m_aInputWaits;
+}
+
+void ClearRecordedInputWaits()
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    Record().m_aInputWaits.clear();
+}
 
 std::vector<SPause> RecordedPauses()
 {

@@ -9,7 +9,10 @@
 #include <new>
 #include <mutex>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -21,13 +24,71 @@
 namespace NPlatform {
 namespace {
 
+// The path without ".", "..", repeated or trailing slashes.
+std::string Normalised(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// The machine's own directory that the root is or lies in, or empty when the root is safe.
+std::string MachineDirectoryOf(const std::string& root)
+{
+    static const char* const s_aszMachine[] = {"/dev", "/etc", "/var", "/opt", "/mnt", "/usr", "/proc", "/sys"};
+    std::vector<std::string> forms = {Normalised(root)};
+    // Through links too: the longest part of it that exists, resolved, and the rest.
+    std::string existing = forms[0];
+    std::string rest;
+    char real[PATH_MAX];
+    while (!::realpath(existing.c_str(), real) && existing != "/") {
+        const std::size_t slash = existing.rfind('/');
+        rest = existing.substr(slash) + rest;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+    if (existing != "/" || rest.empty()) forms.push_back(Normalised(std::string(real) + rest));
+    for (const std::string& form : forms) {
+        if (form == "/") return "/";
+        for (const char* dir : s_aszMachine) {
+            const std::size_t n = std::strlen(dir);
+            if (form.compare(0, n, dir) == 0 && (form.size() == n || form[n] == '/')) return dir;
+        }
+    }
+    return std::string();
+}
+
+// Every fixed path resolves under the root, so a root on the machine's own directories would
+// reach its devices and files: refused, the program ends.
+std::string CheckedRoot(const std::string& root)
+{
+    const std::string dir = MachineDirectoryOf(root);
+    if (!dir.empty()) {
+        std::fprintf(stderr, "refusing the sandbox root %s: it is the machine's %s\n", root.c_str(), dir.c_str());
+        std::exit(2);
+    }
+    std::string r = root;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+}
+
 std::string& RootStore()
 {
     static std::string s_szRoot = [] {
         const char* env = std::getenv("QUORVEL_SANDBOX");
-        std::string root = (env && *env == '/') ? env : "/tmp/quorvel-8537";
-        while (root.size() > 1 && root.back() == '/') root.pop_back();
-        return root;
+        return CheckedRoot((env && *env == '/') ? env : "/tmp/quorvel-8537");
     }();
     return s_szRoot;
 }
@@ -53,17 +114,12 @@ SClockOffsets* Offsets()
 }
 // Created before main, and so before any fork.
 [[maybe_unused]] SClockOffsets* const s_pOffsetsAtStart = Offsets();
+// An unsafe root from the environment ends every program at its start.
+[[maybe_unused]] const std::string* const s_pRootAtStart = &RootStore();
 
 std::string ControlDir()
 {
     return RootStore() + "/.platform";
-}
-
-void MakeDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
 }
 
 std::string Escape(const std::string& s)
@@ -123,7 +179,7 @@ bool IsStandIn(const std::string& name)
 
 void Record(const std::vector<std::string>& argv, const std::string* input)
 {
-    MakeDirs(ControlDir());
+    MakeDirectories(ControlDir());
     std::string line = input ? "1\t" + Escape(*input) : "0\t";
     for (const std::string& a : argv) line += "\t" + Escape(a);
     line += "\n";
@@ -139,13 +195,9 @@ void Record(const std::vector<std::string>& argv, const std::string* input)
 
 std::string Path(const std::string& fixedPath)
 {
-    const std::string& root = RootStore();
+    // A resolved path is never resolved again: it would nest the root.
     if (fixedPath.empty() || fixedPath[0] != '/') return fixedPath;
-    // Already resolved: resolving twice must not nest the root.
-    if (fixedPath.compare(0, root.size(), root) == 0 &&
-        (fixedPath.size() == root.size() || fixedPath[root.size()] == '/'))
-        return fixedPath;
-    return root + fixedPath;
+    return RootStore() + fixedPath;
 }
 
 timespec WallClock()
@@ -188,9 +240,7 @@ namespace Host {
 
 void SetRoot(const std::string& root)
 {
-    std::string r = root;
-    while (r.size() > 1 && r.back() == '/') r.pop_back();
-    RootStore() = r;
+    RootStore() = CheckedRoot(root);
 }
 
 const std::string& Root()
@@ -227,14 +277,14 @@ void SetCommandStatus(const std::string& name, int status)
         ::unlink((dir + "/" + name).c_str());
         return;
     }
-    MakeDirs(dir);
+    MakeDirectories(dir);
     std::ofstream(dir + "/" + name) << status;
 }
 
 void SetCommandOutput(const std::string& name, const std::string& output)
 {
     const std::string dir = ControlDir() + "/output";
-    MakeDirs(dir);
+    MakeDirectories(dir);
     std::ofstream(dir + "/" + name, std::ios::binary) << output;
 }
 

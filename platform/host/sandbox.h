@@ -10,7 +10,8 @@
 namespace NPlatform::Host {
 
 // Every fixed absolute path resolves under this root. Default: $QUORVEL_SANDBOX, else
-// /tmp/quorvel-8537.
+// /tmp/quorvel-8537. A root of "/" or on the machine's /dev, /etc, /var, /opt, /mnt, /usr, /proc
+// or /sys (also through a link) is refused: the program says so and exits with status 2.
 void SetRoot(const std::string& root);
 const std::string& Root();
 
@@ -65,6 +66,16 @@ void ClearRecordedPauses();
 // (e.g. to step simulated units in lockstep). An empty function removes it.
 void SetPauseHook(std::function<void()> hook);
 
+// The input waits (NPlatform::WaitReadable) asked for while the clock was frozen: the time-out
+// and whether input came. They took real time and did not move the clock.
+struct SInputWait {
+    std::uint64_t m_ullTimeoutUs;
+    bool m_fReady;
+    bool operator==(const SInputWait&) const = default;
+};
+std::vector<SInputWait> RecordedInputWaits();
+void ClearRecordedInputWaits();
+
 // Freezes the clock for its lifetime with an empty record and no hook; afterwards the clock
 // runs again from the real one (offsets reset) and the record and hook are cleared.
 class CVirtualTime {
@@ -73,6 +84,7 @@ public:
     {
         ResetMonotonic();
         ClearRecordedPauses();
+        ClearRecordedInputWaits();
         SetPauseHook({});
         FreezeMonotonic(true);
     }
@@ -81,6 +93,7 @@ public:
         SetPauseHook({});
         ResetMonotonic();
         ClearRecordedPauses();
+        ClearRecordedInputWaits();
     }
     CVirtualTime(const CVirtualTime&) = delete;
     CVirtualTime& operator=(const CVirtualTime&) = delete;

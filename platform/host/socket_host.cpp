@@ -24,8 +24,7 @@ std::string PortsFile()
 void RecordPort(int type, int boardPort, int port)
 {
     const std::string dir = Host::Root() + "/.platform";
-    ::mkdir(Host::Root().c_str(), 0777);
-    ::mkdir(dir.c_str(), 0777);
+    MakeDirectories(dir);
     char line[64];
     const int n = std::snprintf(line, sizeof line, "%d %d %d\n", type, boardPort, port);
     const int fd = ::open(PortsFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -1,5 +1,7 @@
 #include "data/am_app.h"
 
+#include "platform/intel_hex.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,37 +10,12 @@
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using NIntelHex::SRecord;
 
-struct SRecord {
-    unsigned m_uiAddress;
-    unsigned m_uiType;
-    std::vector<unsigned> m_auiData;
-};
-
-// Parses one record's text (without its CR LF); false on any malformed character or checksum.
+// Upper-case digits only, as the generator writes them.
 bool ParseRecord(const std::string& text, SRecord& record)
 {
-    if (text.size() < 11 || text[0] != ':' || text.size() % 2 == 0) return false;
-    std::vector<unsigned> bytes;
-    for (std::size_t i = 1; i < text.size(); i += 2) {
-        const int hi = HexValue(text[i]);
-        const int lo = HexValue(text[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        bytes.push_back(static_cast<unsigned>(hi * 16 + lo));
-    }
-    unsigned sum = 0;
-    for (unsigned b : bytes) sum += b;
-    if ((sum & 0xFFu) != 0 || bytes[0] + 5 != bytes.size()) return false;
-    record.m_uiAddress = bytes[1] * 256 + bytes[2];
-    record.m_uiType = bytes[3];
-    record.m_auiData.assign(bytes.begin() + 4, bytes.end() - 1);
-    return true;
+    return text.find_first_of("abcdef") == std::string::npos && NIntelHex::Parse(text, record);
 }
 
 TEST(AMAppImage, HasTheFormTheUnitsBootLoaderTakes)
@@ -59,8 +36,8 @@ TEST(AMAppImage, HasTheFormTheUnitsBootLoaderTakes)
         at = end + 2;
     }
     ASSERT_EQ(records.size(), 2382u);
-    EXPECT_EQ(records.back().m_uiType, 1u);
-    EXPECT_TRUE(records.back().m_auiData.empty());
+    EXPECT_EQ(records.back().m_ucType, 1u);
+    EXPECT_TRUE(records.back().m_aucData.empty());
 
     std::vector<bool> seen(0x10000, false);
     unsigned bytes = 0;
@@ -68,11 +45,11 @@ TEST(AMAppImage, HasTheFormTheUnitsBootLoaderTakes)
     unsigned highestLow = 0;
     for (std::size_t i = 0; i + 1 < records.size(); ++i) {
         const SRecord& r = records[i];
-        ASSERT_EQ(r.m_uiType, 0u) << "record " << i;
-        ASSERT_GE(r.m_auiData.size(), 1u);
-        ASSERT_LE(r.m_auiData.size(), 14u);
-        for (unsigned k = 0; k < r.m_auiData.size(); ++k) {
-            const unsigned address = r.m_uiAddress + k;
+        ASSERT_EQ(r.m_ucType, 0u) << "record " << i;
+        ASSERT_GE(r.m_aucData.size(), 1u);
+        ASSERT_LE(r.m_aucData.size(), 14u);
+        for (unsigned k = 0; k < r.m_aucData.size(); ++k) {
+            const unsigned address = r.m_usAddress + k;
             ASSERT_FALSE(seen[address]) << "address " << address << " twice";
             seen[address] = true;
             const bool low = address <= 0x57A9;
@@ -82,7 +59,7 @@ TEST(AMAppImage, HasTheFormTheUnitsBootLoaderTakes)
                 if (address > highestLow) highestLow = address;
             }
         }
-        bytes += static_cast<unsigned>(r.m_auiData.size());
+        bytes += static_cast<unsigned>(r.m_aucData.size());
     }
     EXPECT_EQ(bytes, 22399u);
     EXPECT_EQ(lowest, 0x0000u);

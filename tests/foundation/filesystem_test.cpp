@@ -103,8 +103,10 @@ TEST_F(FileStoreTest, DirectoriesOfTheTreeAreCreatedWhereTheyBelong)
     for (const std::string& path : {data.Path(), html.Path(), calibration.Path(), usb.Path()}) {
         EXPECT_TRUE(IsDirectory(path)) << path;
     }
-    // A resolved path is taken as it is.
-    EXPECT_EQ(usb.Path(), CDirectory(usb.Path()).Path());
+    // The listing opens the resolved path as it is.
+    MakeFile(usb.PathTo("stick-file"), 1000);
+    ASSERT_EQ(1u, usb.GetListing().size());
+    EXPECT_EQ("stick-file", usb.GetListing()[0].m_szName);
 }
 
 TEST(FileStore, BuildingADirectoryCreatesItsPathAndNothingElse)
@@ -304,11 +306,11 @@ TEST_F(FileStoreTest, UnitLinkFollowsTheCalibrationFileOfItsSlot)
     EXPECT_TRUE(calibration.UpdateUnitLink(" S100 "));
     EXPECT_TRUE(calibration.UnitLinkExists());
     EXPECT_EQ(calibration.PathTo("S100"), calibration.GetUnitLinkTarget());
-    EXPECT_EQ("first", m_sandbox.ReadFile(link));
+    EXPECT_EQ("first", ReadRealFile(link));
     EXPECT_TRUE(calibration.UpdateUnitLink("S100"));
 
     EXPECT_TRUE(calibration.UpdateUnitLink("S200"));
-    EXPECT_EQ("second", m_sandbox.ReadFile(link));
+    EXPECT_EQ("second", ReadRealFile(link));
     // A file that is not there leaves the link alone.
     EXPECT_FALSE(calibration.UpdateUnitLink("S999"));
     EXPECT_EQ(calibration.PathTo("S200"), calibration.GetUnitLinkTarget());

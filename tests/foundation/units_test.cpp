@@ -16,11 +16,14 @@ constexpr EValue ceCm = NNamedValues::eSampleSizeUnitCm;
 constexpr EValue ceIn = NNamedValues::eSampleSizeUnitIn;
 
 // Puts the class-wide values of Q back as they were, so that each test starts from the
-// defaults of the first construction.
+// defaults of the first construction. A value is built first: the defaults come with the first
+// construction, and saving the values from before it would bring back the unset ones in
+// whichever test comes next.
 template <class Q>
 class CSavedClassWide {
 public:
-    CSavedClassWide()
+    CSavedClassWide() : CSavedClassWide(Q(0)) {}
+    explicit CSavedClassWide(const Q&)
         : m_dMinimum(Q::ms_tMinimum), m_dMaximum(Q::ms_tMaximum), m_sFormat(Q::ms_sFormat),
           m_sFormat2(Q::ms_sFormat2)
     {

@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/sandbox.h"
+#include "platform/platform.h"
+
 #include <chrono>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -140,7 +146,26 @@ TEST_F(ChainSimTest, AnOperationRunsUntilCancelled)
     EXPECT_EQ(status, eStatusIdle);
 }
 
-TEST_F(ChainSimTest, FaultyRepliesFailTheirGets)
+// The units follow the frozen clock here: a delayed reply leaves only when the test moves it on.
+class ChainSimVirtualTimeTest : public ChainSimTest {
+protected:
+    NPlatform::Host::CVirtualTime m_time;
+
+    // Waits until the controller's end of the line holds a whole reply that it has not read.
+    static bool WaitForUnreadReply()
+    {
+        const int fd = ::open(NPlatform::Path("/dev/ttyAM1").c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int pending = 0;
+        for (int i = 0; i < 10000 && (::ioctl(fd, FIONREAD, &pending) != 0 || pending == 0); ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        ::close(fd);
+        return pending > 0;
+    }
+};
+
+TEST_F(ChainSimVirtualTimeTest, FaultyRepliesFailTheirGets)
 {
     SSimFaults wrongAddress;
     wrongAddress.m_fWrongAddress = true;
@@ -155,12 +180,13 @@ TEST_F(ChainSimTest, FaultyRepliesFailTheirGets)
     silent.m_fSilent = true;
     m_sim.SetFaults(1, silent);
     raw = 42;
-    const auto start = std::chrono::steady_clock::now();
+    NPlatform::Host::ClearRecordedInputWaits();
     EXPECT_FALSE(m_chain.GetPressure(1, raw));
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(raw, 42);
-    EXPECT_GE(took, 1000ms);
-    EXPECT_LT(took, 1500ms);
+    // The get waited out its whole time-out, ten line times of its 256-byte buffer.
+    const timeval slice = CIOSerial::Sec_Timeval(256 * 80 / 19200.0f / 10.0f);
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits(),
+              std::vector<NPlatform::Host::SInputWait>(10, {static_cast<std::uint64_t>(slice.tv_usec), false}));
 
     SSimFaults garbled;
     garbled.m_fGarbled = true;
@@ -169,19 +195,30 @@ TEST_F(ChainSimTest, FaultyRepliesFailTheirGets)
     EXPECT_EQ(raw, 42);
 }
 
-TEST_F(ChainSimTest, ALateReplyIsTakenByTheNextGet)
+TEST_F(ChainSimVirtualTimeTest, ALateReplyIsDiscardedByTheNextGet)
 {
     SSimFaults late;
     late.m_uiReplyDelayMs = 1300;
     m_sim.SetFaults(0, late);
+    // The reply leaves 1.3 s after the query came, well within the query's 5 s.
+    std::thread clock([this] {
+        for (int i = 0; i < 10000 && m_sim.LineWrites().find("0QRY;") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(1ms);
+        }
+        NPlatform::Host::AdvanceMonotonic(1300 * 1000);
+    });
     EXPECT_TRUE(m_chain.Query(0)) << "a query waits longer than a get";
+    clock.join();
+    // A get gives up before its reply leaves, which then reaches the line unread.
     long raw = 0;
     EXPECT_FALSE(m_chain.GetPressure(0, raw));
+    NPlatform::Host::AdvanceMonotonic(1300 * 1000);
+    ASSERT_TRUE(WaitForUnreadReply());
     m_sim.SetFaults(0, SSimFaults());
-    // The late "GTP" reply is read as the reply of this get and does not carry its letters.
+    // The late "GTP" reply is not taken for this get's: it reads its own.
     SConfiguration config{7, 'x'};
-    EXPECT_FALSE(m_chain.GetConfiguration(0, config));
-    EXPECT_EQ(config.m_iChamberVolume, 7);
+    EXPECT_TRUE(m_chain.GetConfiguration(0, config));
+    EXPECT_EQ(config.m_iChamberVolume, 10);
 }
 
 }  // namespace

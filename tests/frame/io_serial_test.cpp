@@ -1,19 +1,15 @@
 #include "frame/io_serial.h"
 
+#include "platform/host/sandbox.h"
 #include "support/sandbox.h"
 #include "support/scripted_line.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 class IOSerialTest : public SandboxTest {
 protected:
@@ -25,57 +21,60 @@ protected:
         ASSERT_TRUE(m_port.IsOpen());
         m_port.SetupForEmbedded();
     }
-
-    // Sends the pieces with a pause before each, on a thread of its own.
-    std::thread SendLater(std::vector<std::string> pieces, std::chrono::milliseconds pause)
-    {
-        return std::thread([this, pieces, pause] {
-            for (const std::string& p : pieces) {
-                std::this_thread::sleep_for(pause);
-                m_line.Send(p);
-            }
-        });
-    }
 };
 
-TEST_F(IOSerialTest, LineReadsCollectPiecesAndSkipALeadingLineEnd)
+using NPlatform::Host::SInputWait;
+
+// The read's waits for input are recorded (their time-outs and whether input came).
+class IOSerialWaitTest : public IOSerialTest {
+protected:
+    NPlatform::Host::CVirtualTime m_time;
+};
+
+TEST_F(IOSerialWaitTest, LineReadsCollectPiecesAndSkipALeadingLineEnd)
 {
+    // In line input the pieces arrive a line at a time, however the bytes came.
     struct SCase {
         const char* m_szName;
-        std::vector<std::string> m_aszPieces;
+        const char* m_szSent;
         const char* m_szExpected;
+        std::size_t m_uiReads;
     };
     const SCase cases[] = {
-        {"two pieces of one line", {"0GT", "P123;"}, "0GTP123;"},
-        {"a newline ends a piece but not the reply", {"0GT\n", "P1;"}, "0GT\nP1;"},
-        {"the line end alone first", {";", "0GTP5;"}, ";0GTP5;"},
-        {"several line ends first", {";;", "x;"}, ";;x;"},
+        {"one line", "0GTP123;", "0GTP123;", 1},
+        {"a newline ends a piece but not the reply", "0GT\nP1;", "0GT\nP1;", 2},
+        {"the line end alone first", ";0GTP5;", ";0GTP5;", 2},
+        {"several line ends first", ";;x;", ";;x;", 3},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.m_szName);
         m_port.IFlush();
-        std::thread peer = SendLater(c.m_aszPieces, 60ms);
+        m_port.SetEOL(';');
+        NPlatform::Host::ClearRecordedInputWaits();
+        m_line.Send(c.m_szSent);
+        ASSERT_TRUE(m_line.WaitPending(std::strlen(c.m_szSent)));
         char buffer[256];
-        const auto start = Clock::now();
         const unsigned n = m_port.Read(buffer, sizeof buffer, 2.0f, ';');
-        const auto took = Clock::now() - start;
-        peer.join();
         EXPECT_EQ(std::string(buffer, n), c.m_szExpected);
-        EXPECT_LT(took, 1500ms) << "the read must end at the line end, not at its time-out";
+        // The read ends at the line end, not at its time-out: every wait found input.
+        EXPECT_EQ(NPlatform::Host::RecordedInputWaits(),
+                  std::vector<SInputWait>(c.m_uiReads, SInputWait{200000u, true}));
     }
 }
 
-TEST_F(IOSerialTest, ReadWithoutLineEndGivesNothingWithinItsTimeOut)
+TEST_F(IOSerialWaitTest, ReadWithoutLineEndGivesNothingWithinItsTimeOut)
 {
     // Line input first: bytes that came in raw input are handed over whole when it switches.
     m_port.SetEOL(';');
     m_line.Send("0GTP12");
     char buffer[32];
-    const auto start = Clock::now();
     EXPECT_EQ(m_port.Read(buffer, sizeof buffer, 0.5f, ';'), 0u);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, 450ms);
-    EXPECT_LT(took, 900ms);
+    // Its time-out in ten waits, none of which found a line.
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits(), std::vector<SInputWait>(10, SInputWait{50000u, false}));
+    // The bytes were there all along: with the line end they make the reply.
+    m_line.Send(";");
+    EXPECT_EQ(m_port.Read(buffer, sizeof buffer, 0.5f, ';'), 7u);
+    EXPECT_EQ(std::string(buffer, 7), "0GTP12;");
 }
 
 TEST_F(IOSerialTest, ReadStopsAtAFullBuffer)
@@ -86,14 +85,15 @@ TEST_F(IOSerialTest, ReadStopsAtAFullBuffer)
     EXPECT_EQ(std::string(buffer, 5), "abcdx");
 }
 
-TEST_F(IOSerialTest, DefaultTimeOutIsTenLineTimesOfTheBuffer)
+TEST_F(IOSerialWaitTest, DefaultTimeOutIsTenLineTimesOfTheBuffer)
 {
     char buffer[32];
-    const auto start = Clock::now();
     EXPECT_EQ(m_port.Read(buffer, sizeof buffer, ';'), 0u);  // 32 x 80 / 19200 = 0.133 s
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, 120ms);
-    EXPECT_LT(took, 400ms);
+    const timeval slice = CIOSerial::Sec_Timeval(32 * 80 / 19200.0f / 10.0f);
+    ASSERT_EQ(slice.tv_sec, 0);
+    EXPECT_NEAR(static_cast<double>(slice.tv_usec), 13333.0, 1.0);
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits(),
+              std::vector<SInputWait>(10, SInputWait{static_cast<std::uint64_t>(slice.tv_usec), false}));
 }
 
 TEST_F(IOSerialTest, ReplyContainsLooksUpToItsLineEndUntranslated)
@@ -134,8 +134,9 @@ TEST_F(IOSerialTest, WritesReachTheLineUnchanged)
 
 TEST_F(IOSerialTest, FlushDiscardsPendingInput)
 {
+    m_port.SetEOL(';');
     m_line.Send("stale;");
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(m_line.WaitPending(6));
     m_port.IFlush();
     m_line.Send("fresh;");
     char buffer[32];

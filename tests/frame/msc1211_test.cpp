@@ -3,6 +3,7 @@
 #include "frame/am_chain.h"
 #include "frame/interconnect.h"
 #include "frame/io_serial.h"
+#include "platform/host/sandbox.h"
 #include "support/sandbox.h"
 #include "support/scripted_boot_loader.h"
 #include "support/scripted_line.h"
@@ -34,23 +35,38 @@ std::string EraseCommands()
     return s + "M8000";
 }
 
-// The boot loader has no flow control: the controller waits after each page erase, after each
-// character, and longer before each record. Arrivals are seen by the peer's thread a little after
-// they were written, so single gaps jitter: the sums of the pauses are what must hold.
-void ExpectPacedDownload(const CScriptedLine& line, const std::string& sent, const std::string& image)
+using SPauseAt = CScriptedLine::SPauseAt;
+
+// The boot loader has no flow control: the controller waits 11 ms after each page erase
+// command, 1 ms after each character of the text, 10 ms instead before each record but the
+// first, and 10 ms more after the end. The pauses asked for, each after the bytes before it.
+std::vector<SPauseAt> PacedDownload(const std::string& sent, const std::string& image)
 {
-    const std::size_t firstPage = sent.find("CP0000");
-    const std::size_t lastPage = sent.find("M8000");
-    ASSERT_NE(lastPage, std::string::npos);
-    EXPECT_GE(line.ArrivalOf(lastPage) - line.ArrivalOf(firstPage), 248 * 11ms - 5ms);
+    std::vector<SPauseAt> pauses;
+    for (std::size_t at = sent.find("CP"); at != std::string::npos; at = sent.find("CP", at + 1)) {
+        pauses.push_back({at + 6, 11000});
+    }
     const std::size_t start = sent.size() - image.size();
-    std::chrono::milliseconds expected{0};
-    for (std::size_t i = 1; i < image.size(); ++i) expected += image[i] == ':' ? 10ms : 1ms;
-    EXPECT_GE(line.ArrivalOf(sent.size() - 1) - line.ArrivalOf(start), expected - 5ms);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const bool recordFollows = i + 1 < image.size() && image[i + 1] == ':';
+        pauses.push_back({start + i + 1, recordFollows ? 10000u : 1000u});
+    }
+    pauses.push_back({sent.size(), 10000});
+    return pauses;
+}
+
+// Equal lists, or the first place where they differ.
+void ExpectPauses(const std::vector<SPauseAt>& actual, const std::vector<SPauseAt>& expected)
+{
+    for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i) {
+        ASSERT_EQ(actual[i], expected[i]) << "pause " << i;
+    }
+    EXPECT_EQ(actual.size(), expected.size());
 }
 
 class MSC1211Test : public SandboxTest {
 protected:
+    NPlatform::Host::CVirtualTime m_time;
     const std::string m_szImage = MakeHexImage(3);
     CScriptedLine m_line;
     CIOSerial m_port{"/dev/ttyAM1"};
@@ -77,8 +93,9 @@ TEST_F(MSC1211Test, FlashModeWantsTheBannerVersion)
     EXPECT_FALSE(m_msc.FlashMode());
     // A banner left over from before is discarded, not taken as the answer.
     m_line.SetResponder(nullptr);
-    m_line.Send("\r\nBoot Ver 1.2\r\n>");
-    std::this_thread::sleep_for(50ms);
+    const std::string banner = "\r\nBoot Ver 1.2\r\n>";
+    m_line.Send(banner);
+    ASSERT_TRUE(m_line.WaitPending(banner.size()));
     EXPECT_FALSE(m_msc.FlashMode());
 }
 
@@ -131,45 +148,54 @@ TEST_F(MSC1211Test, AMissingRecordAcknowledgeFailsAfterItsTimeOut)
 {
     CScriptedBootLoader loader({.m_iSilentRecord = 0});
     Use(loader);
-    const auto start = Clock::now();
     EXPECT_FALSE(m_msc.Program());
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, 4900ms);
     EXPECT_EQ(loader.RecordsLoaded(), 1);
+    // The last wait was the acknowledge's, 5 s, and nothing came.
+    const auto waits = NPlatform::Host::RecordedInputWaits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits.back(), (NPlatform::Host::SInputWait{5000000u, false}));
 }
 
 class InterconnectTest : public SandboxTest {};
 
 TEST_F(InterconnectTest, ModesAreAcknowledgedAndTheBuzzerIsNot)
 {
+    NPlatform::Host::CVirtualTime time;
     CScriptedInterconnect lines;
-    const auto start = Clock::now();
     EXPECT_EQ(CInterconnect().FlashMode(), 1);
     EXPECT_EQ(CInterconnect().AppMode(), 1);
+    // Each mode waited once for its acknowledge and got it.
+    const NPlatform::Host::SInputWait acknowledged{5000000u, true};
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits(),
+              (std::vector<NPlatform::Host::SInputWait>{acknowledged, acknowledged}));
     CInterconnect().Buzzer();
-    EXPECT_LT(Clock::now() - start, 1s);
     ASSERT_TRUE(lines.WaitFor("123"));
     EXPECT_EQ(lines.Received(), "123");
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits().size(), 2u) << "the buzzer waits for nothing";
 }
 
 TEST_F(InterconnectTest, StaleAcknowledgesAreDiscardedAndAMissingOneCostsFiveSeconds)
 {
+    NPlatform::Host::CVirtualTime time;
     CScriptedInterconnect lines(false);
-    const int out = ::open(m_sandbox.Real("/dev/interconnect_out").c_str(), O_WRONLY | O_NONBLOCK);
+    const int out = ::open(m_sandbox.Real("/dev/interconnect_out").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(out, 0);
     ASSERT_EQ(::write(out, "22", 2), 2);
     const auto start = Clock::now();
     EXPECT_EQ(CInterconnect().AppMode(), 0);
     const auto took = Clock::now() - start;
     ::close(out);
-    EXPECT_GE(took, 4900ms);
-    EXPECT_LT(took, 6500ms);
+    EXPECT_EQ(NPlatform::Host::RecordedInputWaits(),
+              (std::vector<NPlatform::Host::SInputWait>{{5000000u, false}}));
+    // The wait is real: at least its length, from the waiting side.
+    EXPECT_GE(took, 5000ms);
 }
 
 // The mode operations of the chain: the first unit through the interconnect, later ones
 // through the units before them.
 class ChainModeTest : public SandboxTest {
 protected:
+    NPlatform::Host::CVirtualTime m_time;
     const std::string m_szImage = MakeHexImage(2);
     CScriptedInterconnect m_lines;
     CScriptedLine m_line;
@@ -185,14 +211,17 @@ TEST_F(ChainModeTest, FlashModeOfALaterUnitResetsTheChainOnEveryRetry)
     m_line.AnswerFrames([&returns](const std::string& frame) {
         return frame == "\r" && ++returns == 3 ? std::string("\r\nBoot Ver 1.2\r\n>") : std::string();
     });
+    m_line.RecordPauses();
     EXPECT_TRUE(m_chain.FlashMode(2));
     const std::string attempt = "1RST;1DWN;0DWN;\r";
     const std::string sent = m_line.Received();
     EXPECT_EQ(sent, attempt + "&" + attempt + "&" + attempt);
-    for (std::size_t at = sent.find("0DWN;"); at != std::string::npos; at = sent.find("0DWN;", at + 1)) {
-        const auto pause = m_line.ArrivalOf(at + 5) - m_line.ArrivalOf(at + 4);
-        EXPECT_GE(pause, 145ms) << "before the carriage return at " << at + 5;
+    // 150 ms for the unit's boot loader to start, before each carriage return.
+    std::vector<SPauseAt> expected;
+    for (std::size_t at = sent.find('\r'); at != std::string::npos; at = sent.find('\r', at + 1)) {
+        expected.push_back({at, 150000});
     }
+    EXPECT_EQ(m_line.Pauses(), expected);
     EXPECT_EQ(m_lines.Received(), "");
 }
 
@@ -207,10 +236,11 @@ TEST_F(ChainModeTest, ProgramOfTheFirstUnitSwitchesBackWithoutResettingTheChain)
 {
     CScriptedBootLoader loader;
     m_line.SetResponder(loader.Responder());
+    m_line.RecordPauses();
     EXPECT_TRUE(m_chain.Program(0));
     EXPECT_TRUE(loader.LoadComplete());
     EXPECT_EQ(m_line.Received(), cszRegisterDialogue + EraseCommands() + "L" + m_szImage);
-    ExpectPacedDownload(m_line, m_line.Received(), m_szImage);
+    ExpectPauses(m_line.Pauses(), PacedDownload(m_line.Received(), m_szImage));
     EXPECT_TRUE(m_lines.WaitFor("2"));
     EXPECT_EQ(m_lines.Received(), "2");
 }
@@ -229,9 +259,9 @@ TEST_F(ChainModeTest, AppModeAndDownChain)
 {
     m_chain.AppMode(0);
     EXPECT_EQ(m_lines.Received(), "2");
-    const auto start = Clock::now();
+    m_line.RecordPauses();
     m_chain.AppMode(4);
-    EXPECT_GE(Clock::now() - start, 150ms) << "the unit's start is awaited";
+    EXPECT_EQ(m_line.Pauses(), (std::vector<SPauseAt>{{5, 150000}})) << "the unit's start is awaited";
     m_chain.DWNChain(3);
     m_chain.DWNChain(0);
     ASSERT_TRUE(m_line.WaitFor("0DWN;"));

@@ -4,19 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using HostPlatform = SandboxTest;
 
-TEST_F(HostPlatform, FixedPathsResolveUnderTheRootOnce)
+TEST_F(HostPlatform, FixedPathsResolveUnderTheRoot)
 {
     const std::string root = m_sandbox.Root();
     EXPECT_EQ(root + "/dev/ttyAM1", NPlatform::Path("/dev/ttyAM1"));
-    EXPECT_EQ(root + "/var/opt/lib/8537", NPlatform::Path(NPlatform::Path("/var/opt/lib/8537")));
     EXPECT_EQ("relative/name", NPlatform::Path("relative/name"));
-    // A path that only starts like the root is not taken for a resolved one.
-    EXPECT_EQ(root + root + "x", NPlatform::Path(root + "x"));
+    // Whatever it looks like, an absolute path is a fixed one: nothing passes unresolved.
+    EXPECT_EQ(root + root + "/x", NPlatform::Path(root + "/x"));
+    EXPECT_EQ(root + root, NPlatform::Path(root));
+    EXPECT_FALSE(NPlatform::OnBoard());
 
     EXPECT_FALSE(NPlatform::DevicePresent("/dev/lcd"));
     m_sandbox.WriteFile("/dev/lcd", "");
@@ -67,4 +69,53 @@ TEST_F(HostPlatform, ClockSetInOneProcessIsSeenByTheOthers)
     EXPECT_LE(after - before, 86400 + 5);
     // The machine's own clock did not move.
     EXPECT_LE(std::labs(static_cast<long>(::time(nullptr) - before)), 5L);
+}
+
+// A root on the machine's own directories would let the fixed paths reach its devices and
+// files: the program refuses it and ends, also when a link leads there.
+TEST(HostSandboxRoot, MachineDirectoriesAreRefused)
+{
+    CSandbox sandbox;
+    const std::string link = sandbox.Root() + "/to-etc";
+    ASSERT_EQ(0, ::symlink("/etc", link.c_str()));
+    const char* const refused[] = {"/", "//", "/dev", "/dev/", "/etc/quorvel", "/var/tmp/q", "/opt",
+                                   "/mnt/usb", "/usr/local", "/proc/self", "/sys", "/tmp/../etc/x",
+                                   "/tmp/./../var"};
+    for (const char* root : refused) {
+        EXPECT_EXIT(NPlatform::Host::SetRoot(root), testing::ExitedWithCode(2), "refusing the sandbox root") << root;
+    }
+    EXPECT_EXIT(NPlatform::Host::SetRoot(link), testing::ExitedWithCode(2), "machine's /etc");
+    EXPECT_EXIT(NPlatform::Host::SetRoot(link + "/sub"), testing::ExitedWithCode(2), "machine's /etc");
+    // Names that only start like one of them are fine.
+    for (const std::string root : {"/tmp/quorvel-x", "/devices", "/optional", "/home/var"}) {
+        NPlatform::Host::SetRoot(root);
+        EXPECT_EQ(root, NPlatform::Host::Root());
+    }
+    NPlatform::Host::SetRoot(sandbox.Root() + "/");
+    EXPECT_EQ(sandbox.Root(), NPlatform::Host::Root());
+}
+
+TEST(HostSandboxRoot, AnUnsafeRootFromTheEnvironmentEndsTheProgramAtItsStart)
+{
+    const std::string self = "/proc/self/exe";
+    char program[4096];
+    const ssize_t n = ::readlink(self.c_str(), program, sizeof program - 1);
+    ASSERT_GT(n, 0);
+    program[n] = 0;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("QUORVEL_SANDBOX", "/dev", 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execl(program, program, "--gtest_list_tests", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    // Under a user-mode emulator a program of the target cannot run itself.
+    if (WEXITSTATUS(status) == 127) GTEST_SKIP() << "this program cannot run itself here";
+    EXPECT_EQ(2, WEXITSTATUS(status));
 }

@@ -81,7 +81,7 @@ TEST_F(SimApplicationTest, AppliesEverySetWithoutAnswering)
     for (const SSetCase& c : s_asSetCases) {
         m_cChain.SetMemory(0, factory);
         line.Write(c.m_szSet);
-        EXPECT_EQ(line.ReadFor(0.1), "") << c.m_szSet;
+        // An answer to the set would come before the get's reply.
         EXPECT_EQ(line.Request(c.m_szGet), c.m_szReply) << c.m_szSet;
     }
 }
@@ -94,7 +94,7 @@ TEST_F(SimApplicationTest, IgnoresMalformedAndUnknownFrames)
     for (const char* frame : s_aszIgnored) line.Write(frame);
     // Stray bytes between frames and an overlong frame do not upset the next frame either.
     line.Write("\r\nxx" + std::string(300, '1') + ";");
-    EXPECT_EQ(line.ReadFor(0.2), "");
+    // Nothing answered: the reply to this get is the next bytes on the line.
     EXPECT_EQ(line.Request("0GTV;"), "0GTV0;");
     EXPECT_EQ(m_cChain.Memory(0), memory);
     EXPECT_EQ(m_cChain.State(0).m_cPowerLED, state.m_cPowerLED);
@@ -154,9 +154,9 @@ TEST_F(SimApplicationTest, InjectedBytesReachTheController)
 {
     CSimTestLine line;
     m_cChain.InjectToController("0GT");
-    EXPECT_EQ(line.ReadFor(0.1), "0GT");
+    EXPECT_EQ(line.ReadBytes(3, 5.0), "0GT");
     m_cChain.InjectToController("P1;");
-    EXPECT_EQ(line.ReadUntil(';', 1.0), "P1;");
+    EXPECT_EQ(line.ReadUntil(';', 5.0), "P1;");
 }
 
 TEST(SimPacingTest, RoundTripTakesTheLineTime)

@@ -1,131 +1,60 @@
 // The simulated units' boot loader and the switches between application, boot loader and
-// pass-through, driven with the controller's byte sequences on the pseudo-terminal.
+// pass-through, driven by the controller's own download code on the pseudo-terminal; the
+// record checks with raw bytes.
+#include "frame/am_chain.h"
+#include "frame/io_serial.h"
+#include "frame/msc1211.h"
+#include "platform/intel_hex.h"
 #include "support/sandbox.h"
 #include "support/sim_chain.h"
 #include "support/sim_line.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string Digit(int position)
-{
-    return std::string(1, static_cast<char>('0' + position));
-}
-
-void Pause(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Intel HEX text of the given bytes from address 0, 14 bytes a record, two more bytes at
 // 0x807E, and the end record; records separated by CR LF.
 std::string HexImage(unsigned dataBytes)
 {
-    auto record = [](unsigned address, const std::vector<unsigned>& bytes) {
-        char text[80];
-        unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8) + (address & 0xFF);
-        int n = std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(bytes.size()), address);
-        std::string line(text, static_cast<std::size_t>(n));
-        for (unsigned b : bytes) {
-            std::snprintf(text, sizeof text, "%02X", b);
-            line += text;
-            sum += b;
-        }
-        std::snprintf(text, sizeof text, "%02X\r\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        return line + text;
-    };
-    std::string hex;
+    std::vector<NIntelHex::SRecord> records;
     for (unsigned address = 0; address < dataBytes; address += 14) {
-        std::vector<unsigned> bytes;
-        for (unsigned a = address; a < dataBytes && a < address + 14; ++a) bytes.push_back((a * 7 + 3) & 0xFF);
-        hex += record(address, bytes);
+        NIntelHex::SRecord record{static_cast<std::uint16_t>(address), NIntelHex::eData, {}};
+        for (unsigned a = address; a < dataBytes && a < address + 14; ++a) {
+            record.m_aucData.push_back(static_cast<std::uint8_t>(a * 7 + 3));
+        }
+        records.push_back(record);
     }
-    hex += record(0x807E, {0x12, 0x34});
-    return hex + ":00000001FF\r\n";
+    records.push_back({0x807E, NIntelHex::eData, {0x12, 0x34}});
+    records.push_back({0, NIntelHex::eEndOfFile, {}});
+    return NIntelHex::FormatLines(records);
 }
 
-// The controller's side of the switches and of the download, byte for byte.
-class CControllerSide {
+// The controller's chain and download code on the sandbox's unit line; made after the units.
+class CController {
 public:
-    explicit CControllerSide(const CSimTestLine& line) : m_rLine(line) {}
+    explicit CController(const std::string& hex) : m_szHex(hex) {}
 
-    void StartApplication(int position) const
+    CAMChain& Chain() { return m_chain; }
+    CMSC1211& Loader() { return m_msc; }
+    std::string SerialNumber(int unit)
     {
-        if (position == 0) {
-            CSimTestLine::Interconnect('2');
-            return;
-        }
-        m_rLine.Write(Digit(position - 1) + "EXE;");
-        Pause(150);
+        char serial[8] = {};
+        return m_chain.GetSerialNumber(unit, serial, 7) ? serial : "";
     }
-
-    // One attempt of putting the unit into its boot loader; true when the banner came.
-    bool EnterBootLoader(int position, int attempt) const
-    {
-        if (position == 0) {
-            CSimTestLine::Interconnect('1');
-        } else {
-            if (attempt > 0) m_rLine.Write("&");
-            m_rLine.Write(Digit(position - 1) + "RST;");
-            for (int j = position - 1; j >= 0; --j) m_rLine.Write(Digit(j) + "DWN;");
-            Pause(150);
-        }
-        m_rLine.Drain();
-        m_rLine.Write("\r");
-        return Answer().find("Ver") != std::string::npos;
-    }
-
-    // The whole download; empty when it succeeded, else the step that failed.
-    std::string Program(const std::string& hex) const
-    {
-        const char* const steps[][2] = {{"E", "E\r\n"},     {"RWFB15", "\r\n"}, {"RWFC65", "\r\n"},
-                                        {"RWFD56", "\r\n"}, {"RRFB", "15"},     {"RRFC", "65"},
-                                        {"RRFD", "56"}};
-        std::string failed;
-        for (const auto& step : steps) {
-            m_rLine.Write(step[0]);
-            if (failed.empty() && Answer().find(step[1]) == std::string::npos) failed = step[0];
-        }
-        if (failed.empty()) {
-            char command[8];
-            for (unsigned page = 0; page <= 0x7B80 && failed.empty(); page += 0x80) {
-                std::snprintf(command, sizeof command, "CP%04X", page);
-                m_rLine.Write(command);
-                if (Answer().find("ok") == std::string::npos) failed = command;
-            }
-            if (failed.empty()) {
-                m_rLine.Write("M8000");
-                if (Answer().find("ok") == std::string::npos) failed = "M8000";
-            }
-        }
-        m_rLine.Write("L");
-        if (!failed.empty()) return failed;
-        std::size_t start = 0;
-        for (int record = 0;; ++record) {
-            const std::size_t end = hex.find('\n', start);
-            m_rLine.Write(hex.substr(start, end + 1 - start));
-            const bool last = end + 1 >= hex.size();
-            // The controller waits 5 s for each acknowledge; a missing last one is clear sooner.
-            const std::string ack = m_rLine.ReadBytes(1, last ? 1.0 : 5.0);
-            if (ack != (last ? "T" : ".")) return last ? "final" : "record " + std::to_string(record);
-            if (last) return "";
-            start = end + 1;
-        }
-    }
-
-    void ResetChain() const { m_rLine.Write("&"); }
 
 private:
-    std::string Answer() const { return m_rLine.ReadUntil('>', 0.53); }
-
-    const CSimTestLine& m_rLine;
+    std::string m_szHex;
+    CIOSerial m_port{"/dev/ttyAM1"};
+    CMSC1211 m_msc{m_port, m_szHex.c_str(), static_cast<unsigned>(m_szHex.size())};
+    CAMChain m_chain{m_msc, 0};
 };
 
 SSimUnitConfig WithVersion(const std::string& serial, const std::string& version)
@@ -149,25 +78,28 @@ TEST_P(SimProgramAtPositionTest, LoadsTheUnitAndStartsTheNewApplication)
     for (int i = 0; i < 6; ++i) units.push_back(WithVersion("10" + std::to_string(10 + i), i == k ? "0.8" : "0.9"));
     CSimulatedChain chain(units);
     ASSERT_TRUE(chain.IsRunning()) << chain.Error();
-    CSimTestLine line;
-    CControllerSide controller(line);
+    CController controller(HexImage(300));
+    CAMChain& c = controller.Chain();
 
-    controller.StartApplication(k);
-    EXPECT_EQ(line.Request(Digit(k) + "QRY;"), Digit(k) + "QRY8537,0.8;");
-    ASSERT_TRUE(controller.EnterBootLoader(k, 0));
+    // The old application answers, but is not the controller's version.
+    c.AppMode(k);
+    EXPECT_FALSE(c.Query(k));
+    EXPECT_FALSE(c.IsNoReply());
+    EXPECT_EQ(c.GetModel(), "8537");
+    ASSERT_TRUE(c.FlashMode(k));
     EXPECT_EQ(chain.State(k).m_eMode, ESimMode::eBootLoader);
     for (int i = 0; i < k; ++i) EXPECT_EQ(chain.State(i).m_eMode, ESimMode::ePassThrough) << i;
-    EXPECT_EQ(controller.Program(HexImage(300)), "");
+    // Loaded, the chain reset and the new application started.
+    EXPECT_TRUE(c.Program(k));
     EXPECT_TRUE(chain.Memory(k).m_fApplicationLoaded);
-    if (k > 0) controller.ResetChain();
-    controller.StartApplication(k);
 
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(line.Request(Digit(i) + "QRY;"), Digit(i) + "QRY8537,0.9;") << i;
+        EXPECT_TRUE(c.Query(i)) << i;
         EXPECT_EQ(chain.State(i).m_eMode, ESimMode::eApplication) << i;
+        EXPECT_EQ(chain.Memory(i).m_szVersion, "0.9") << i;
     }
     // The memory of the unit survived the download.
-    EXPECT_EQ(line.Request(Digit(k) + "GSN;"), Digit(k) + "GSN" + units[k].m_sMemory.m_szSerialNumber + ";");
+    EXPECT_EQ(controller.SerialNumber(k), units[k].m_sMemory.m_szSerialNumber);
     chain.WithUnit(k, [](CSimUnit& unit) {
         EXPECT_EQ(unit.FlashByte(0x0001), 10);
         EXPECT_EQ(unit.FlashByte(0x807F), 0x34);
@@ -180,21 +112,24 @@ TEST(SimBootLoaderTest, SecondAttemptResetsThePassThroughUnitsFirst)
 {
     CSandbox sandbox;
     CSimulatedChain chain({WithVersion("2001", "0.9"), WithVersion("2002", "0.9"), WithVersion("2003", "0.8")});
-    CSimTestLine line;
-    CControllerSide controller(line);
+    CController controller(HexImage(100));
+    CAMChain& c = controller.Chain();
     SSimFaults faults;
     faults.m_eBootFault = ESimBootFault::eNoBanner;
     chain.SetFaults(2, faults);
-    EXPECT_FALSE(controller.EnterBootLoader(2, 0));
+    // Every retry resets the pass-through units first: without it they would carry "RST" on to
+    // the boot loader.
+    const std::string attempt = "1RST;1DWN;0DWN;\r";
+    EXPECT_FALSE(c.FlashMode(2));
+    EXPECT_EQ(chain.LineWrites(), attempt + "&" + attempt + "&" + attempt);
+    EXPECT_EQ(chain.State(2).m_eMode, ESimMode::eBootLoader);
     chain.SetFaults(2, SSimFaults{});
     chain.ClearWrites();
-    // Without the chain reset the pass-through units would carry "RST" on to the boot loader.
-    EXPECT_TRUE(controller.EnterBootLoader(2, 1));
-    EXPECT_EQ(chain.LineWrites(), "&1RST;1DWN;0DWN;\r");
-    EXPECT_EQ(controller.Program(HexImage(100)), "");
-    controller.ResetChain();
-    controller.StartApplication(2);
-    EXPECT_EQ(line.Request("2QRY;"), "2QRY8537,0.9;");
+    EXPECT_TRUE(c.FlashMode(2));
+    EXPECT_EQ(chain.LineWrites(), attempt);
+    EXPECT_TRUE(c.Program(2));
+    EXPECT_TRUE(c.Query(2));
+    EXPECT_EQ(chain.Memory(2).m_szVersion, "0.9");
 }
 
 TEST(SimBootLoaderTest, AnUnloadedUnitIsDeadUntilItsBootLoaderRuns)
@@ -203,68 +138,90 @@ TEST(SimBootLoaderTest, AnUnloadedUnitIsDeadUntilItsBootLoaderRuns)
     SSimUnitConfig empty = SimUnitConfig(10, "3002");
     empty.m_sMemory.m_fApplicationLoaded = false;
     CSimulatedChain chain({SimUnitConfig(10, "3001"), empty, SimUnitConfig(10, "3003")});
-    CSimTestLine line;
-    CControllerSide controller(line);
-    // It neither answers nor relays to the unit behind it.
-    EXPECT_EQ(line.Request("1QRY;", 0.3), "");
-    EXPECT_EQ(line.Request("2QRY;", 0.3), "");
-    ASSERT_TRUE(controller.EnterBootLoader(1, 0));
-    EXPECT_EQ(controller.Program(HexImage(50)), "");
-    controller.ResetChain();
-    controller.StartApplication(1);
-    EXPECT_EQ(line.Request("1QRY;"), "1QRY8537,0.9;");
-    EXPECT_EQ(line.Request("2GSN;"), "2GSN3003;");
+    {
+        // It neither answers nor relays to the unit behind it; the unit before it answers.
+        CSimTestLine line;
+        EXPECT_EQ(line.Request("1QRY;", 0.3), "");
+        EXPECT_EQ(line.Request("2QRY;", 0.3), "");
+        EXPECT_EQ(line.Request("0QRY;"), "0QRY8537,0.9;");
+    }
+    CController controller(HexImage(50));
+    CAMChain& c = controller.Chain();
+    ASSERT_TRUE(c.FlashMode(1));
+    EXPECT_TRUE(c.Program(1));
+    EXPECT_TRUE(c.Query(1));
+    EXPECT_EQ(controller.SerialNumber(2), "3003");
 }
 
 struct SBootFaultCase {
     ESimBootFault m_eFault;
     unsigned m_uiPage;
     unsigned m_uiRecord;
-    const char* m_szFailedStep;
+    // The last command the boot loader took before the load, and the last of all.
+    const char* m_szBeforeLoad;
+    const char* m_szLast;
     bool m_fErased;  // the old application is gone
 };
 
-// Each failure of the boot loader shows at its own step; what it erased stays erased.
+// Each failure of the boot loader fails the download at its own step; what it erased stays
+// erased.
 TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
 {
     const SBootFaultCase cases[] = {
-        {ESimBootFault::eEcho, 0, 0, "E", false},
-        {ESimBootFault::eRegisterWrite, 0, 0, "RWFB15", false},
-        {ESimBootFault::eRegisterRead, 0, 0, "RRFB", false},
-        {ESimBootFault::ePageErase, 0x1000, 0, "CP1000", true},
-        {ESimBootFault::eMassErase, 0, 0, "M8000", true},
-        {ESimBootFault::eRecord, 0, 3, "record 3", true},
-        {ESimBootFault::eNoFinalT, 0, 0, "final", true},
+        {ESimBootFault::eEcho, 0, 0, "RRFD", "L", false},
+        {ESimBootFault::eRegisterWrite, 0, 0, "RRFD", "L", false},
+        {ESimBootFault::eRegisterRead, 0, 0, "RRFD", "L", false},
+        {ESimBootFault::ePageErase, 0x1000, 0, "CP1000", "L", true},
+        {ESimBootFault::eMassErase, 0, 0, "M8000", "L", true},
+        {ESimBootFault::eRecord, 0, 3, "M8000", "refused record 3", true},
+        {ESimBootFault::eNoFinalT, 0, 0, "M8000", "loaded 10 records", true},
     };
     for (const SBootFaultCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.m_eFault));
         CSandbox sandbox;
         CSimulatedChain chain({WithVersion("4001", "0.8")});
-        CSimTestLine line;
-        CControllerSide controller(line);
+        CController controller(HexImage(100));
         SSimFaults faults;
         faults.m_eBootFault = c.m_eFault;
         faults.m_uiBootFaultPage = c.m_uiPage;
         faults.m_uiBootFaultRecord = c.m_uiRecord;
         chain.SetFaults(0, faults);
-        ASSERT_TRUE(controller.EnterBootLoader(0, 0)) << c.m_szFailedStep;
-        EXPECT_EQ(controller.Program(HexImage(100)), c.m_szFailedStep);
-        controller.StartApplication(0);
-        line.ReadFor(0.2);  // the answers to the commands written after the failure
-        EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased) << c.m_szFailedStep;
-        EXPECT_EQ(line.Request("0QRY;", 0.3), c.m_fErased ? "" : "0QRY8537,0.8;") << c.m_szFailedStep;
-        const std::vector<std::string> log = chain.BootCommands(0);
+        ASSERT_TRUE(controller.Chain().FlashMode(0));
+        EXPECT_FALSE(controller.Loader().Program());
+        // The commands written after the failure may still be on their way: the unit is
+        // switched back only once its boot loader took them all.
+        std::vector<std::string> log = chain.BootCommands(0);
+        for (int i = 0; i < 5000 && (log.empty() || log.back() != c.m_szLast); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            log = chain.BootCommands(0);
+        }
         ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.m_szLast);
+        const auto load = std::find(log.begin(), log.end(), "L");
+        ASSERT_NE(load, log.end());
+        ASSERT_NE(load, log.begin());
+        EXPECT_EQ(*(load - 1), c.m_szBeforeLoad);
+        controller.Chain().AppMode(0);
+        EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased);
+        // The old application still answers; an erased unit never does (its own test).
+        if (!c.m_fErased) {
+            EXPECT_FALSE(controller.Chain().Query(0));
+            EXPECT_FALSE(controller.Chain().IsNoReply());
+        }
         if (c.m_eFault == ESimBootFault::eEcho) {
             // After the failed first check the commands still came, but no erase.
             EXPECT_EQ(log, (std::vector<std::string>{"E", "RWFB15", "RWFC65", "RWFD56", "RRFB", "RRFC", "RRFD", "L"}));
         }
-        if (c.m_eFault == ESimBootFault::eRecord) {
-            EXPECT_EQ(log.back(), "refused record 3");
-        }
-        if (c.m_eFault == ESimBootFault::eNoFinalT) {
-            EXPECT_EQ(log.back(), "loaded 10 records");
-        }
     }
+}
+
+// Puts the only unit into its boot loader with raw bytes; true when its banner came.
+bool EnterBootLoader(const CSimTestLine& line)
+{
+    if (CSimTestLine::Interconnect('1') != '1') return false;
+    line.Drain();
+    line.Write("\r");
+    return line.ReadUntil('>', 5.0).find("Ver") != std::string::npos;
 }
 
 // Records are checked one by one: a bad checksum, a byte written twice or outside the flash,
@@ -283,30 +240,32 @@ TEST(SimBootLoaderTest, RefusesBadRecords)
         CSandbox sandbox;
         CSimulatedChain chain({SimUnitConfig()});
         CSimTestLine line;
-        CControllerSide controller(line);
-        ASSERT_TRUE(controller.EnterBootLoader(0, 0));
+        ASSERT_TRUE(EnterBootLoader(line));
         for (const char* command : {"RWFB15", "RWFC65", "RWFD56", "CP0000"}) {
             line.Write(command);
-            line.ReadUntil('>', 0.53);
+            line.ReadUntil('>', 5.0);
         }
         line.Write("L");
         std::string text = records[i];
         if (i == 1) text += text;
         line.Write(text);
-        EXPECT_EQ(line.ReadFor(0.2), expected[i]) << records[i];
-        // Records that follow a refused one are not taken as a load.
+        EXPECT_EQ(line.ReadBytes(std::strlen(expected[i]), 5.0), expected[i]) << records[i];
+        // Records that follow a refused one are not taken as a load: they get no answer, so
+        // the answer to the next command is the next bytes.
         line.Write(":0100100055AA\r\n");
-        EXPECT_EQ(line.ReadFor(0.1), "");
-        EXPECT_EQ(chain.BootCommands(0).back(), "stray record");
+        line.Write("RRFB");
+        EXPECT_EQ(line.ReadUntil('>', 5.0), "15\r\n>") << records[i];
+        const std::vector<std::string> log = chain.BootCommands(0);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], "stray record");
     }
     // Without the flash timing registers nothing is erased or programmed.
     CSandbox sandbox;
     CSimulatedChain chain({SimUnitConfig()});
     CSimTestLine line;
-    CControllerSide controller(line);
-    ASSERT_TRUE(controller.EnterBootLoader(0, 0));
+    ASSERT_TRUE(EnterBootLoader(line));
     line.Write("CP0000");
-    EXPECT_EQ(line.ReadUntil('>', 0.53), "er\r\n>");
+    EXPECT_EQ(line.ReadUntil('>', 5.0), "er\r\n>");
     EXPECT_TRUE(chain.Memory(0).m_fApplicationLoaded);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -170,18 +172,19 @@ TEST_F(SandboxTest, SimDisplayAndKeypadLinkTheirDevicesAndRemoveThem)
     EXPECT_NE(::lstat(kpd.c_str(), &st), 0);
 }
 
+// The platform layer already refuses such a root, before the panel could make its devices.
 TEST(SimPanelDevices, RefuseTheMachinesOwnDev)
 {
-    const std::string previous = NPlatform::Host::Root();
     for (const char* root : {"/", "//", "/dev/.."}) {
-        NPlatform::Host::SetRoot(root);
-        CSimDisplay display;
-        CSimKeypad keypad;
-        EXPECT_FALSE(display.IsOpen()) << root;
-        EXPECT_FALSE(keypad.IsOpen()) << root;
-        EXPECT_NE(display.Error().find("refusing"), std::string::npos) << display.Error();
+        EXPECT_EXIT(
+            {
+                NPlatform::Host::SetRoot(root);
+                CSimDisplay display;
+                std::exit(display.IsOpen() ? 0 : 1);
+            },
+            testing::ExitedWithCode(2), "refusing the sandbox root")
+            << root;
     }
-    NPlatform::Host::SetRoot(previous);
 }
 
 }  // namespace

@@ -42,13 +42,15 @@ TEST_F(SimFaultsTest, LateReplyComesAfterTheGetsTimeOut)
 {
     Set(0, [](SSimFaults& f) { f.m_uiReplyDelayMs = 1300; });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(m_cLine.Request("0GSN;", 1.07), "");
+    // Well short of the delay, which the units keep from their side, so a busy machine cannot
+    // bring the reply early.
+    EXPECT_EQ(m_cLine.Request("0GSN;", 0.3), "");
     // It is still on its way, and is read as the answer to the next get, whose own answer
     // follows it.
     m_cChain.SetFaults(0, SSimFaults{});
-    EXPECT_EQ(m_cLine.Request("0GTS;", 1.0), "0GSN6001;");
+    EXPECT_EQ(m_cLine.Request("0GTS;", 5.0), "0GSN6001;");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
-    EXPECT_EQ(m_cLine.ReadUntil(';', 1.0), "0GTSI;");
+    EXPECT_EQ(m_cLine.ReadUntil(';', 5.0), "0GTSI;");
 }
 
 TEST_F(SimFaultsTest, GarbledAndMisaddressedReplies)

@@ -1,6 +1,8 @@
 // The gas of the simulated units as the analysis sees it through raw frames: a fill and an
 // expansion give back the sample volume through the gas-expansion relation, in either plumbing.
-// The simulated time runs faster than the wall clock here, so that equilibria come quickly.
+// The units follow the frozen platform clock here, which only the test moves on: their time is
+// stepped, and the verdict does not depend on how fast the machine runs.
+#include "platform/host/sandbox.h"
 #include "support/sandbox.h"
 #include "support/sim_chain.h"
 #include "support/sim_line.h"
@@ -14,39 +16,54 @@
 
 namespace {
 
-constexpr double cdTimeScale = 40.0;
 constexpr double cdNominalScale = 2.56e-6;
 
 class CUnitDriver {
 public:
-    explicit CUnitDriver(const CSimTestLine& line) : m_rLine(line) {}
+    CUnitDriver(const CSimTestLine& line, CSimulatedChain& chain) : m_rLine(line), m_rChain(chain) {}
 
-    static void WaitSimulated(double seconds)
+    // Once the units have taken every byte written so far, moves their time on.
+    void WaitSimulated(double seconds) const
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(seconds / cdTimeScale * 1e6)));
+        for (int i = 0; i < 10000 && m_rChain.LineWrites().size() < m_uiWritten; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GE(m_rChain.LineWrites().size(), m_uiWritten);
+        NPlatform::Host::AdvanceMonotonic(std::llround(seconds * 1e6));
+    }
+
+    void Write(const std::string& frame) const
+    {
+        m_uiWritten += frame.size();
+        m_rLine.Write(frame);
+    }
+    std::string Request(const std::string& frame) const
+    {
+        m_uiWritten += frame.size();
+        return m_rLine.Request(frame);
     }
 
     long Pressure() const
     {
-        const std::string reply = m_rLine.Request("0GTP;");
+        const std::string reply = Request("0GTP;");
         EXPECT_EQ(reply.substr(0, 4), "0GTP");
         return reply.size() > 5 ? std::stol(reply.substr(4)) : 0;
     }
 
     char Status() const
     {
-        const std::string reply = m_rLine.Request("0GTS;");
+        const std::string reply = Request("0GTS;");
         return reply.size() == 6 ? reply[4] : 0;
     }
 
-    void Valves(char digit) const { m_rLine.Write(std::string("0STV") + digit + ";"); }
+    void Valves(char digit) const { Write(std::string("0STV") + digit + ";"); }
 
     // Fill of the transducer's side to the target, topped up until it holds above 99.95 % of
     // it, as the analysis does.
     void Fill(long zero, double targetPsig) const
     {
         const long target = zero + static_cast<long>(targetPsig * 0.9995 / cdNominalScale);
-        m_rLine.Write("0DOP1,2," + std::to_string(target) + ",0;");
+        Write("0DOP1,2," + std::to_string(target) + ",0;");
         for (int i = 0; i < 100 && Status() != 'I'; ++i) WaitSimulated(0.5);
         for (int i = 0; i < 30; ++i) {
             WaitSimulated(2.0);
@@ -61,6 +78,8 @@ public:
 
 private:
     const CSimTestLine& m_rLine;
+    CSimulatedChain& m_rChain;
+    mutable std::size_t m_uiWritten = 0;
 };
 
 struct SVolumeCase {
@@ -77,30 +96,29 @@ TEST_P(SimPhysicsVolumeTest, FillAndExpansionGiveBackTheSampleVolume)
 {
     const SVolumeCase c = GetParam();
     CSandbox sandbox;
+    NPlatform::Host::CVirtualTime time;
     SSimUnitConfig config = SimUnitConfig(10, "5001");
     config.m_sGas.m_fReversePlumbed = c.m_fReversed;
     config.m_sGas.m_iInsert = c.m_iInsert;
     config.m_sGas.m_dSampleVolume = c.m_dSample;
-    SSimOptions options;
-    options.m_dTimeScale = cdTimeScale;
-    CSimulatedChain chain({config}, options);
+    CSimulatedChain chain({config});
     ASSERT_TRUE(chain.IsRunning()) << chain.Error();
     CSimTestLine line;
-    CUnitDriver unit(line);
+    CUnitDriver unit(line, chain);
 
     // Zero: expansion and vent open, then the pressure at rest is the transducer's offset.
-    line.Write("0AVG1;");
+    unit.Write("0AVG1;");
     unit.Valves('6');
-    CUnitDriver::WaitSimulated(5.0);
+    unit.WaitSimulated(5.0);
     const long zero = unit.Pressure();
     EXPECT_NEAR(zero, 636100, 1);
     unit.Valves('0');
 
     unit.Fill(zero, 19.5);
-    CUnitDriver::WaitSimulated(25.0);
+    unit.WaitSimulated(25.0);
     const double p1 = static_cast<double>(unit.Pressure() - zero);
     unit.Valves('2');
-    CUnitDriver::WaitSimulated(25.0);
+    unit.WaitSimulated(25.0);
     const double p2 = static_cast<double>(unit.Pressure() - zero);
     // The analysis works in scaled pressures; the scale cancels in the ratio.
     const double r = p1 / p2 - 1.0;
@@ -121,28 +139,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimPhysicsVolumeTest,
 TEST(SimPhysicsTest, FillHeatDecaysToAnEquilibrium)
 {
     CSandbox sandbox;
-    SSimOptions options;
-    options.m_dTimeScale = cdTimeScale;
-    CSimulatedChain chain({SimUnitConfig(10, "5002")}, options);
+    NPlatform::Host::CVirtualTime time;
+    CSimulatedChain chain({SimUnitConfig(10, "5002")});
     CSimTestLine line;
-    CUnitDriver unit(line);
+    CUnitDriver unit(line, chain);
     const long zero = unit.Pressure();
     const long target = zero + static_cast<long>(19.5 * 0.9995 / cdNominalScale);
-    line.Write("0DOP1,2," + std::to_string(target) + ",0;");
+    unit.Write("0DOP1,2," + std::to_string(target) + ",0;");
     EXPECT_EQ(unit.Status(), 'A');
-    for (int i = 0; i < 100 && unit.Status() != 'I'; ++i) CUnitDriver::WaitSimulated(0.2);
-    EXPECT_EQ(line.Request("0GTV;"), "0GTV0;");
-    CUnitDriver::WaitSimulated(2.0);
+    for (int i = 0; i < 100 && unit.Status() != 'I'; ++i) unit.WaitSimulated(0.2);
+    EXPECT_EQ(unit.Request("0GTV;"), "0GTV0;");
+    unit.WaitSimulated(2.0);
     const long sagged = unit.Pressure();
     EXPECT_LT(sagged, static_cast<long>(target - 0.05 / cdNominalScale)) << "a visible sag";
     EXPECT_GT(sagged, static_cast<long>(target - 1.0 / cdNominalScale)) << "a small one";
-    CUnitDriver::WaitSimulated(30.0);
+    unit.WaitSimulated(30.0);
     const long a = unit.Pressure();
-    CUnitDriver::WaitSimulated(6.0);
+    unit.WaitSimulated(6.0);
     const long b = unit.Pressure();
     const double ratePerMinute = std::fabs(static_cast<double>(b - a)) * cdNominalScale * 10.0;
     EXPECT_LT(ratePerMinute, 0.005);
-    const std::string t = line.Request("0GTT;");
+    const std::string t = unit.Request("0GTT;");
     ASSERT_GT(t.size(), 5u);
     EXPECT_NEAR((std::stol(t.substr(4)) - 1427188) * 0.0003759, 25.0, 0.05);
 }

@@ -17,13 +17,21 @@ void PacedGetRoundTrip(benchmark::State& state)
     SSimOptions options;
     options.m_fPacing = true;
     CSimulatedChain chain(std::vector<SSimUnitConfig>(static_cast<std::size_t>(position) + 1, SimUnitConfig()), options);
+    if (!chain.IsRunning()) {
+        state.SkipWithError(chain.Error().c_str());
+        return;
+    }
     CSimTestLine line;
     const std::string request = std::to_string(position) + "GTP;";
     const std::string expected = std::to_string(position) + "GTP636100;";
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (line.Request(request) != expected) state.SkipWithError("no reply");
+        if (line.Request(request) != expected) {
+            state.SkipWithError("no reply");
+            break;
+        }
     }
+    if (state.error_occurred()) return;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Every link carries the whole request and the whole reply, 10 bits a byte.
     const double lineSeconds = (position + 1) * (request.size() + expected.size()) * 10.0 / 19200.0;

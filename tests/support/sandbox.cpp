@@ -7,6 +7,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ CSandbox::CSandbox()
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvel-test-XXXXXX";
     char* made = ::mkdtemp(pattern.data());
-    if (!made) std::abort();
+    if (!made) throw std::runtime_error("no sandbox root can be made at " + pattern);
     m_szRoot = made;
     NPlatform::Host::SetRoot(m_szRoot);
     NPlatform::Host::SetClockOffset(0);
@@ -51,15 +52,18 @@ std::string CSandbox::Real(const std::string& fixedPath) const
 void CSandbox::WriteFile(const std::string& fixedPath, const std::string& content) const
 {
     const std::string real = Real(fixedPath);
-    for (std::size_t i = 1; i < real.size(); ++i) {
-        if (real[i] == '/') ::mkdir(real.substr(0, i).c_str(), 0777);
-    }
+    NPlatform::MakeParentDirectories(real);
     std::ofstream(real, std::ios::binary) << content;
 }
 
 std::string CSandbox::ReadFile(const std::string& fixedPath) const
 {
-    std::ifstream in(Real(fixedPath), std::ios::binary);
+    return ReadRealFile(Real(fixedPath));
+}
+
+std::string ReadRealFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();

@@ -32,3 +32,5 @@ protected:
 
 // Removes a directory tree (no links followed).
 void RemoveTree(const std::string& path);
+// The content of the file at a real path (as the system's directory objects hand them out).
+std::string ReadRealFile(const std::string& path);

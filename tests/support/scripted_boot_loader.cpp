@@ -1,5 +1,7 @@
 #include "support/scripted_boot_loader.h"
 
+#include "platform/intel_hex.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -22,21 +24,6 @@ bool IsPrefixOf(const std::string& pending, const char* command)
     return std::string(command).compare(0, pending.size(), pending) == 0;
 }
 
-// A record's text without its CR LF is well formed and its checksum adds up.
-bool ValidRecord(const std::string& text, int& type)
-{
-    if (text.size() < 11 || text[0] != ':' || text.size() % 2 == 0) return false;
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < text.size(); i += 2) {
-        char* end = nullptr;
-        const std::string pair = text.substr(i, 2);
-        const unsigned long b = std::strtoul(pair.c_str(), &end, 16);
-        if (end != pair.c_str() + 2) return false;
-        sum += static_cast<unsigned>(b);
-    }
-    type = std::atoi(text.substr(7, 2).c_str());
-    return (sum & 0xFFu) == 0;
-}
 
 }  // namespace
 
@@ -77,11 +64,11 @@ CScriptedLine::FResponder CScriptedBootLoader::Responder()
                 if (end == std::string::npos) break;
                 const std::string record = pending.substr(0, end);
                 pending.erase(0, end + 2);
-                int type = -1;
+                NIntelHex::SRecord parsed;
                 const int index = s->m_iRecords++;
-                if (!ValidRecord(record, type)) {
+                if (!NIntelHex::Parse(record, parsed)) {
                     reply += 'X';
-                } else if (type == 1) {
+                } else if (parsed.m_ucType == NIntelHex::eEndOfFile) {
                     s->m_fLoading = false;
                     s->m_fComplete = !f.m_fNoFinalT;
                     reply += f.m_fNoFinalT ? '.' : 'T';
@@ -134,21 +121,13 @@ CScriptedLine::FResponder CScriptedBootLoader::Responder()
 
 std::string MakeHexImage(int records)
 {
-    std::string text;
-    char field[16];
+    std::vector<NIntelHex::SRecord> image;
     for (int r = 0; r < records; ++r) {
         const unsigned address = static_cast<unsigned>(r) * 14u;
-        unsigned sum = 14u + (address >> 8) + (address & 0xFFu);
-        std::snprintf(field, sizeof field, ":0E%04X00", address);
-        text += field;
-        for (unsigned k = 0; k < 14; ++k) {
-            const unsigned b = (address + k * 7u) & 0xFFu;
-            sum += b;
-            std::snprintf(field, sizeof field, "%02X", b);
-            text += field;
-        }
-        std::snprintf(field, sizeof field, "%02X\r\n", (0x100u - (sum & 0xFFu)) & 0xFFu);
-        text += field;
+        NIntelHex::SRecord record{static_cast<std::uint16_t>(address), NIntelHex::eData, {}};
+        for (unsigned k = 0; k < 14; ++k) record.m_aucData.push_back(static_cast<std::uint8_t>(address + k * 7u));
+        image.push_back(record);
     }
-    return text + ":00000001FF\r\n";
+    image.push_back({0, NIntelHex::eEndOfFile, {}});
+    return NIntelHex::FormatLines(image);
 }

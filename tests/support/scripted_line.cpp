@@ -1,22 +1,21 @@
 #include "support/scripted_line.h"
 
+#include "platform/host/sandbox.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-
-void MakeParentDirs(const std::string& path)
-{
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] == '/') ::mkdir(path.substr(0, i).c_str(), 0777);
-    }
-}
 
 void WriteAll(int fd, const std::string& bytes)
 {
@@ -32,9 +31,11 @@ void WriteAll(int fd, const std::string& bytes)
     }
 }
 
+// A far end that cannot be made fails the test by an exception, so that the fixture unwinds
+// and the sandbox is removed.
 void Require(bool ok)
 {
-    if (!ok) std::abort();
+    if (!ok) throw std::runtime_error(std::string("scripted line: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ CScriptedLine::CScriptedLine(const std::string& fixedPath) : m_szLink(NPlatform:
     ::tcgetattr(m_iSlaveHold, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(m_iSlaveHold, TCSANOW, &t);
-    MakeParentDirs(m_szLink);
+    NPlatform::MakeParentDirectories(m_szLink);
     ::unlink(m_szLink.c_str());
     Require(::symlink(slave, m_szLink.c_str()) == 0);
     Require(::pipe(m_aiStop) == 0);
@@ -62,6 +63,7 @@ CScriptedLine::CScriptedLine(const std::string& fixedPath) : m_szLink(NPlatform:
 
 CScriptedLine::~CScriptedLine()
 {
+    NPlatform::Host::SetPauseHook({});
     WriteAll(m_aiStop[1], "x");
     m_thread.join();
     ::unlink(m_szLink.c_str());
@@ -136,19 +138,79 @@ std::chrono::steady_clock::time_point CScriptedLine::ArrivalOf(std::size_t index
     return {};
 }
 
+void CScriptedLine::Settle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const unsigned ticket = ++m_uiSettleAsked;
+    lock.unlock();
+    WriteAll(m_aiStop[1], "s");
+    lock.lock();
+    m_changed.wait(lock, [&] { return m_uiSettled >= ticket; });
+}
+
+bool CScriptedLine::WaitPending(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(m_iSlaveHold, FIONREAD, &pending) == 0 && static_cast<std::size_t>(pending) >= n) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CScriptedLine::RecordPauses()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aPauses.clear();
+    }
+    NPlatform::Host::SetPauseHook([this] {
+        const std::vector<std::uint64_t> lengths = NPlatform::Host::RecordedPauseLengths();
+        Settle();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aPauses.push_back({m_szReceived.size(), lengths.empty() ? 0 : lengths.back()});
+    });
+}
+
+std::vector<CScriptedLine::SPauseAt> CScriptedLine::Pauses() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aPauses;
+}
+
 void CScriptedLine::Run()
 {
     char buffer[4096];
     for (;;) {
         pollfd fds[2] = {{m_iMaster, POLLIN, 0}, {m_aiStop[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents) return;
-        if (!(fds[0].revents & POLLIN)) {
+        bool settle = false;
+        unsigned asked = 0;
+        if (fds[1].revents) {
+            char c = 0;
+            if (::read(m_aiStop[0], &c, 1) == 1 && c != 's') return;
+            settle = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            asked = m_uiSettleAsked;
+        } else if (!(fds[0].revents & POLLIN)) {
             ::usleep(1000);
             continue;
         }
+        // A read that finds nothing has first taken in whatever the terminal still carried,
+        // so once it fails every byte written before the request is here.
         const ssize_t n = ::read(m_iMaster, buffer, sizeof buffer);
-        if (n <= 0) continue;
+        if (n <= 0) {
+            if (settle) {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_uiSettled = std::max(m_uiSettled, asked);
+                }
+                m_changed.notify_all();
+            }
+            continue;
+        }
+        if (settle) WriteAll(m_aiStop[1], "s");  // until a read finds nothing
         FResponder responder;
         unsigned bitsPerSecond;
         const auto arrival = std::chrono::steady_clock::now();
@@ -176,7 +238,7 @@ CScriptedInterconnect::CScriptedInterconnect(bool acknowledge) : m_fAcknowledge(
 {
     const std::string in = NPlatform::Path("/dev/interconnect_in");
     const std::string out = NPlatform::Path("/dev/interconnect_out");
-    MakeParentDirs(in);
+    NPlatform::MakeParentDirectories(in);
     Require(::mkfifo(in.c_str(), 0666) == 0 && ::mkfifo(out.c_str(), 0666) == 0);
     m_iIn = ::open(in.c_str(), O_RDWR | O_NONBLOCK);
     m_iOut = ::open(out.c_str(), O_RDWR | O_NONBLOCK);

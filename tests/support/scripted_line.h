@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,6 +42,25 @@ public:
     bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::milliseconds(2000)) const;
     // The time at which the received byte at this index arrived.
     std::chrono::steady_clock::time_point ArrivalOf(std::size_t index) const;
+    // Returns once every byte written to the line before the call has been received (and
+    // answered); for a pause hook that places the controller's pauses between its bytes.
+    void Settle();
+    // Waits until the controller's end holds at least n bytes of input that it could read now
+    // (in line input: of complete lines), without taking them; false after the time-out.
+    bool WaitPending(std::size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const;
+    // Records every pause the controller asks for in virtual time, with the count of bytes it
+    // had written before it. Needs the frozen clock (NPlatform::Host::CVirtualTime).
+    struct SPauseAt {
+        std::size_t m_uiAfterBytes;
+        std::uint64_t m_ullUs;
+        bool operator==(const SPauseAt&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const SPauseAt& p)
+        {
+            return out << p.m_ullUs << " us after byte " << p.m_uiAfterBytes;
+        }
+    };
+    void RecordPauses();
+    std::vector<SPauseAt> Pauses() const;
 
 private:
     void Run();
@@ -55,6 +76,9 @@ private:
     std::string m_szPending;
     std::string m_szReceived;
     std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> m_aArrivals;
+    unsigned m_uiSettleAsked = 0;
+    unsigned m_uiSettled = 0;
+    std::vector<SPauseAt> m_aPauses;
     std::thread m_thread;
 };
 

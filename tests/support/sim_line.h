@@ -19,8 +19,9 @@ public:
     std::string ReadBytes(std::size_t n, double timeoutS) const;
     // Everything that arrives within the time.
     std::string ReadFor(double seconds) const;
-    // Writes a frame and reads its reply up to ';' (empty when none came within the time).
-    std::string Request(const std::string& frame, double timeoutS = 1.07) const;
+    // Writes a frame and reads its reply up to ';' (empty when none came within the time). The
+    // default time-out only ends a hung test: a reply ends the read.
+    std::string Request(const std::string& frame, double timeoutS = 5.0) const;
     // Discards what arrived so far.
     void Drain() const;
     // The interconnect: writes one character and reads the acknowledge within the time

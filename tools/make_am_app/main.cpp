@@ -4,6 +4,8 @@
 //   make_am_app <output.cpp>
 //   make_am_app --hex <output.hex>   the records alone, as a unit application's HEX file is
 //                                    (for compiling a board build; the board refuses to load it)
+#include "platform/intel_hex.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -32,20 +34,7 @@ private:
 
 std::string Record(unsigned address, const std::vector<std::uint8_t>& data, unsigned type)
 {
-    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
-                                       static_cast<std::uint8_t>(address >> 8),
-                                       static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::uint8_t b : bytes) sum += b;
-    bytes.push_back(static_cast<std::uint8_t>(0x100u - (sum & 0xFFu)));
-    std::string text = ":";
-    char hex[3];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        text += hex;
-    }
-    return text + "\r\n";
+    return NIntelHex::Format({static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(type), data}) + "\r\n";
 }
 
 }  // namespace

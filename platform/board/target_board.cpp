@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace NPlatform {
+
+bool OnBoard()
+{
+    return true;
+}
+
+}  // namespace NPlatform

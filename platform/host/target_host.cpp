@@ -1,0 +1,10 @@
+#include "platform/platform.h"
+
+namespace NPlatform {
+
+bool OnBoard()
+{
+    return false;
+}
+
+}  // namespace NPlatform
