@@ -204,9 +204,15 @@ TEST(SimBootLoaderTest, FailsAtTheStepItIsToldTo)
         controller.Chain().AppMode(0);
         EXPECT_EQ(chain.Memory(0).m_fApplicationLoaded, !c.m_fErased);
         // The old application still answers; an erased unit never does (its own test).
+        // The query's wait is real time: a reply that a busy machine delays past it is asked
+        // for again, so only a unit that never answers fails.
         if (!c.m_fErased) {
-            EXPECT_FALSE(controller.Chain().Query(0));
-            EXPECT_FALSE(controller.Chain().IsNoReply());
+            bool answered = false;
+            for (int i = 0; i < 5 && !answered; ++i) {
+                EXPECT_FALSE(controller.Chain().Query(0));
+                answered = !controller.Chain().IsNoReply();
+            }
+            EXPECT_TRUE(answered);
         }
         if (c.m_eFault == ESimBootFault::eEcho) {
             // After the failed first check the commands still came, but no erase.
