@@ -38,6 +38,15 @@ int SysVObjects(const char* table)
     return count < 0 ? 0 : count;
 }
 
+// The id after which the kernel starts again from the lowest free one.
+long PidLimit()
+{
+    std::ifstream in("/proc/sys/kernel/pid_max");
+    long limit = 0;
+    in >> limit;
+    return limit > 0 ? limit : 32768;
+}
+
 bool FdOpen(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
 
 // Runs the body in a child with a System V namespace of its own and returns its exit status,
@@ -347,16 +356,18 @@ SRun RunWithStandIns(int expected, Action action)
     pid_t pid;
     while ((pid = ::waitpid(-1, &status, 0)) > 0) ends[pid] = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // The helper has written every start line it read by the time it ends. The lines come in
-    // any order; the ids give the order of the forks (no wrap of ids within a test).
+    // any order; the ids give the order of the forks, counted on from the sentinel's, which was
+    // forked first, so that ids wrapping past their limit keep the order.
     FILE* in = ::fdopen(helperReport[0], "r");
     char line[64];
-    std::map<pid_t, std::string> byPid;
+    const long pidLimit = PidLimit();
+    std::map<long, std::string> byPid;
     while (std::fgets(line, sizeof line, in) != nullptr) {
         std::istringstream fields(line);
         std::string role;
         pid_t child = 0;
         fields >> role >> child;
-        byPid[child] = role;
+        byPid[((child - sentinel) % pidLimit + pidLimit) % pidLimit] = role;
         run.m_aiEndSignal[role] = ends.count(child) ? ends[child] : -1;
     }
     std::fclose(in);
