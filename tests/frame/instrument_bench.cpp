@@ -6,12 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -82,23 +86,52 @@ SMemory Memory(pid_t pid)
     return memory;
 }
 
-// Line time of the bytes the simulator traced (both ways on the chain line), 10 bits a byte at
-// 19200 baud. The trace writes a byte as itself or as \r, \n or \xNN.
-double LineTimeS(const std::string& trace)
+// Line time of the frames the simulator traced, both ways, 10 bits a byte at 19200 baud. A
+// frame for or from position k crosses k + 1 links, each unit passing it on whole; the trace
+// shows each byte as itself or as \r, \n or \xNN. Discovery ends where the service starts,
+// asking position 0 again.
+struct SLineTime {
+    double m_dControllerS = 0;  // on the controller's own link only
+    double m_dAllLinksS = 0;    // on every link the frames cross
+};
+
+SLineTime LineTime(const std::string& trace)
 {
-    long long bytes = 0;
+    std::string stream[2];  // to the units, from them
     std::istringstream lines(trace);
+    int firstQueries = 0;
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string time, direction;
         if (!(fields >> time >> direction) || (direction != "->" && direction != "<-")) continue;
-        const std::size_t start = line.find(direction) + direction.size() + 1;
-        for (std::size_t i = start; i < line.size(); ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) i += line[i + 1] == 'x' ? 3 : 1;
-            ++bytes;
+        if (direction == "->" && line.find("0QRY;") != std::string::npos && ++firstQueries == 2) break;
+        std::string& bytes = stream[direction == "->" ? 0 : 1];
+        for (std::size_t i = line.find(direction) + direction.size() + 1; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 >= line.size()) {
+                bytes += line[i];
+            } else if (line[i + 1] == 'x' && i + 3 < line.size()) {
+                bytes += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
+                i += 3;
+            } else {
+                bytes += line[i + 1] == 'r' ? '\r' : line[i + 1] == 'n' ? '\n' : line[i + 1];
+                ++i;
+            }
         }
     }
-    return static_cast<double>(bytes) * 10.0 / 19200.0;
+    constexpr double byteS = 10.0 / 19200.0;
+    SLineTime time;
+    for (const std::string& bytes : stream) {
+        std::size_t begin = 0;
+        while (begin < bytes.size()) {
+            const std::size_t end = std::min(bytes.find(';', begin), bytes.size() - 1) + 1;
+            const char first = bytes[begin];
+            const int links = first >= '0' && first <= '5' ? first - '0' + 1 : 1;
+            time.m_dControllerS += static_cast<double>(end - begin) * byteS;
+            time.m_dAllLinksS += static_cast<double>(end - begin) * byteS * links;
+            begin = end;
+        }
+    }
+    return time;
 }
 
 std::string FileHead(const std::string& path, off_t size)
@@ -114,6 +147,46 @@ off_t FileSize(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 
+// What a loop that only waits 10 ms per pass, as the user-interface loop does, costs on this
+// machine at this time: the floor under that process's share.
+class CBareWaitLoop {
+public:
+    CBareWaitLoop()
+        : m_cThread([this] {
+              m_iTid = static_cast<pid_t>(::syscall(SYS_gettid));
+              m_llStartNs = ThreadRunNs();
+              m_tStart = Clock::now();
+              while (!m_fStop) {
+                  timeval wait{0, 10000};
+                  ::select(0, nullptr, nullptr, nullptr, &wait);
+              }
+              m_dShare = static_cast<double>(ThreadRunNs() - m_llStartNs) * 1e-9 /
+                         std::chrono::duration<double>(Clock::now() - m_tStart).count() * 100.0;
+          })
+    {
+    }
+    // Its share of one core, in %.
+    double Stop()
+    {
+        m_fStop = true;
+        m_cThread.join();
+        return m_dShare;
+    }
+
+private:
+    long long ThreadRunNs() const
+    {
+        return std::atoll(ReadProcFile("/proc/self/task/" + std::to_string(m_iTid) + "/schedstat").c_str());
+    }
+
+    std::atomic<bool> m_fStop{false};
+    pid_t m_iTid = 0;
+    long long m_llStartNs = 0;
+    Clock::time_point m_tStart;
+    double m_dShare = 0;
+    std::thread m_cThread;
+};
+
 void BM_Instrument(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -126,10 +199,11 @@ void BM_Instrument(benchmark::State& state)
         const double startS = instrument.Start();
         // The start-up's own waits: five 150 ms pauses after "EXE", and the line time of the
         // frames exchanged until the units were found.
-        const double framesS = LineTimeS(FileHead(instrument.TracePath(), FileSize(instrument.TracePath())));
-        const double waitsS = 5 * 0.150 + framesS;
+        const SLineTime frames = LineTime(FileHead(instrument.TracePath(), FileSize(instrument.TracePath())));
+        const double waitsS = 5 * 0.150 + frames.m_dAllLinksS;
         state.counters["startup_s"] = startS;
-        state.counters["startup_frames_s"] = framesS;
+        state.counters["startup_frames_s"] = frames.m_dAllLinksS;
+        state.counters["startup_frames_own_link_s"] = frames.m_dControllerS;
         state.counters["startup_waits_s"] = waitsS;
         state.counters["startup_ratio"] = startS / waitsS;
         if (!instrument.AwaitIdle()) {
@@ -143,6 +217,7 @@ void BM_Instrument(benchmark::State& state)
             ticksBefore.push_back(CpuTicks(pid));
             nsBefore.push_back(RunNs(pid));
         }
+        CBareWaitLoop bare;
         const Clock::time_point start = Clock::now();
         const double windowS = static_cast<double>(state.range(0));
         while (Clock::now() - start < std::chrono::duration<double>(windowS)) {
@@ -150,6 +225,7 @@ void BM_Instrument(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         const double spentS = std::chrono::duration<double>(Clock::now() - start).count();
+        state.counters["bare_10ms_loop_pct"] = bare.Stop();
         const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
         double total = 0, exact = 0;
         SMemory sum;
