@@ -21,7 +21,7 @@ usage: tools/run.sh [options]
                      (repeatable) a fault of one unit, as the simulator takes it:
                      silent garbled wrong-address no-ack delay=MS leak=FRACTION
                      supply-low[=PSIG] stuck=VALVE, the boot loader's faults
-                     (build/tools/sim8537 --help lists them), model=TEXT,
+                     (the README lists them), model=TEXT,
                      version=TEXT, no-app
 Keys: see the legend under the panel. The program's output goes to <root>/quorvel8537.log.
 USAGE

@@ -5,6 +5,7 @@
 #include "sim/sim_options.h"
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -34,8 +35,11 @@ int main(int argc, char** argv)
 {
     SSimCommandLine line;
     std::string error;
-    if (!ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
-        Usage(error);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!ParseSimCommandLine(args, line, error)) {
+        // A caller checking its options gives its own usage.
+        if (std::find(args.begin(), args.end(), "--check") != args.end()) std::fprintf(stderr, "sim8537: %s\n", error.c_str());
+        else Usage(error);
         return 2;
     }
     if (line.m_fCheckOnly) return 0;
