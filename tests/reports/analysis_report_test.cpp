@@ -17,6 +17,38 @@ TEST_F(AnalysisReportTest, ThreeCyclesPaginatedAndContinuous)
     EXPECT_EQ(Printed(report, true), Expected("analysis_density_continuous.txt"));
 }
 
+TEST_F(AnalysisReportTest, EndTimeCupMassAndEnding)
+{
+    CCollectedData const ended = Analysis();
+    CCollectedData const running = Analysis(false);
+    SAnalysisParameters noCup = SampleParameters();
+    noCup.m_dCupMass.m_tValue = 0.0;
+    CCollectedData withoutCup = Analysis();
+    withoutCup.SetAnalysisParameters(noCup);
+    EXPECT_EQ(EndTime(&ended), "Completed: 14/03/26  09:16:34");
+    EXPECT_EQ(EndTime(&running), "Completed: ");
+    EXPECT_EQ(EndTime(nullptr), "Completed: ");
+    EXPECT_EQ(CupMass(&ended), "Cup Mass:   1.5000 g");
+    EXPECT_EQ(CupMass(&withoutCup), "");
+    EXPECT_EQ(CupMass(nullptr), "");
+    CAnalysisReport report(&ended, NNamedValues::eDensity);
+    EXPECT_EQ(report.EndingCondition(), "Equilibration Rate: 0.0050 psig/min");
+    // The data set's rate follows the common unit choice of the moment.
+    BoundCommonSettings().m_tPressureUnit = NNamedValues::ePressureUnitKPag;
+    EXPECT_EQ(report.EndingCondition(), "Equilibration Rate:  0.0345 kPag/min");
+}
+
+// As at start-up, when the newest data file is reported.
+TEST_F(AnalysisReportTest, ReadFromItsDataFile)
+{
+    std::stringstream file;
+    Analysis().WriteDataFile(file);
+    CCollectedData data("8537", "", 10, CCollectedData::eAnalysis);
+    ASSERT_TRUE(data.ReadDataFile(file));
+    CAnalysisReport report(&data, NNamedValues::eDensity);
+    EXPECT_EQ(Printed(report, false), Expected("analysis_density_paginated.txt"));
+}
+
 TEST_F(AnalysisReportTest, KindsPickTheVariant)
 {
     CCollectedData const data = Analysis();
