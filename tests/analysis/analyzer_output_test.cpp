@@ -17,7 +17,9 @@
 #include "support/sandbox.h"
 #include "support/scripted_console.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -375,6 +377,22 @@ TEST_F(HTMLTest, HostileSampleIdIsEscaped)
     EXPECT_EQ(file.find("</pre>"), file.size() - 7);
     // The file stays inside the directory.
     EXPECT_EQ(Entries(m_directory.Path()).size(), 1u);
+}
+
+// The files a browser and the HTML checker read (tests/reports/html_check.py runs this test with
+// the directory to leave them in).
+TEST_F(HTMLTest, FilesForReaders)
+{
+    char const* const out = std::getenv("QUORVEL_HTML_READER_DIR");
+    if (out == nullptr) GTEST_SKIP() << "only for the HTML checker";
+    SAnalysisParameters p = SampleParameters();
+    for (char const* name : {"normal", "hostile"}) {
+        if (std::string(name) == "hostile") p.m_szSampleID.m_tValue = "</pre><script>&\"'";
+        CCollectedData run = Analysis();
+        run.SetAnalysisParameters(p);
+        Write(run, true);
+        std::ofstream(std::string(out) + "/" + name + ".html", std::ios::binary) << ReadRealFile(m_szKept);
+    }
 }
 
 // ---- e-mail
