@@ -49,7 +49,9 @@ need_packages cmake g++ googletest libbenchmark-dev
 build=${QUORVEL_BUILD_DIR:-build}
 [ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 outputs >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+# Only for listing what the run sent out; the run goes on without it.
+cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 
 made_root=""
 if [ -z "$root" ]; then
