@@ -73,10 +73,8 @@ COutputReport::COutputReport(SReportSources const& sources, bool record)
     }
 }
 
-COutputReport::~COutputReport()
-{
-    m_pReport.reset();
-}
+// Out of line, where CReport is complete; the report goes before the calculator it reads.
+COutputReport::~COutputReport() = default;
 
 std::string HTMLReportPath(CAnalysisDirectory const& directory, CCollectedData const& run,
                            bool newFile, std::string const& keptPath)
