@@ -18,7 +18,9 @@ def main():
     with open(os.path.join(fixtures, "analysis_density_continuous.txt"), "rb") as f:
         expected = f.read().decode("iso-8859-1")
     with tempfile.TemporaryDirectory() as out:
-        env = dict(os.environ, QUORVEL_HTML_READER_DIR=out)
+        # A sandbox root of its own for the program, never the default one.
+        env = dict(os.environ, QUORVEL_HTML_READER_DIR=out,
+                   QUORVEL_SANDBOX=os.path.join(out, "sandbox"))
         subprocess.run([program, "--gtest_filter=HTMLTest.FilesForReaders"], env=env, check=True,
                        stdout=subprocess.DEVNULL)
         page = "file://" + os.path.join(out, "normal.html")

@@ -49,7 +49,9 @@ def main():
     hostile = "\n".join(lines)
 
     with tempfile.TemporaryDirectory() as out:
-        env = dict(os.environ, QUORVEL_HTML_READER_DIR=out)
+        # A sandbox root of its own for the program, never the default one.
+        env = dict(os.environ, QUORVEL_HTML_READER_DIR=out,
+                   QUORVEL_SANDBOX=os.path.join(out, "sandbox"))
         subprocess.run([program, "--gtest_filter=HTMLTest.FilesForReaders"], env=env, check=True,
                        stdout=subprocess.DEVNULL)
         failures = 0
