@@ -2,7 +2,8 @@
 # Runs the instrument on this machine: the simulated units on the sandbox's chain port, then the
 # program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
-#                [--high-pressure] [--serials S1,S2,...] [--no-pace] [--fault UNIT:KIND[=VALUE]]...
+#                [--high-pressure] [--serials S1,S2,...] [--no-pace] [--no-printer]
+#                [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,8 @@ usage: tools/run.sh [options]
   --high-pressure    units of the high-pressure range
   --serials S1,...   serial numbers in chain order
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
+  --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
+  --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
   --fault UNIT:KIND[=VALUE]
                      (repeatable) a fault of one unit, as the simulator takes it:
                      silent garbled wrong-address no-ack delay=MS leak=FRACTION
@@ -28,7 +31,7 @@ USAGE
     exit 2
 }
 
-root="" units=6 pace=--pace sim_args=()
+root="" units=6 pace=--pace sim_args=() printer=1 receiver=1
 # Only the names here: the simulator's own parser checks the values (sim8537 --check, below).
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -37,6 +40,8 @@ while [ $# -gt 0 ]; do
         --normal|--reverse|--high-pressure) sim_args+=("$1"); shift ;;
         --sample|--chamber|--serials|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2"); shift 2 ;;
         --no-pace) pace=""; shift ;;
+        --no-printer) printer=0; shift ;;
+        --no-receiver) receiver=0; shift ;;
         *) usage ;;
     esac
 done
@@ -49,6 +54,8 @@ build=${QUORVEL_BUILD_DIR:-build}
 [ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+# Only for listing what the run sent out; the run goes on without it.
+cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
 
 made_root=""
@@ -60,6 +67,13 @@ else
 fi
 root=$(cd "$root" && pwd)
 [ "$root" != "/" ] || { echo "tools/run.sh: refusing / as the sandbox" >&2; exit 2; }
+
+# The printer is its device; the receiver is the DSR line the host build reads for the port
+# from the sandbox's control files (a pseudo-terminal has no modem lines of its own).
+mkdir -p "$root/dev/usb" "$root/.platform/modem"
+if [ "$printer" = 1 ]; then : >"$root/dev/usb/lp0"; else rm -f "$root/dev/usb/lp0"; fi
+dsr=256  # TIOCM_DSR
+echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
 
 sim_pid=""
 cleanup() {
@@ -87,5 +101,12 @@ done
 status=0
 "$build/tools/run8537" --root "$root" --program "$build/quorvel8537" \
     --log "$root/quorvel8537.log" || status=$?
-[ -n "$made_root" ] || echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
+if [ -n "$made_root" ]; then
+    echo "The print jobs, transmission records, HTML files and mails went with the temporary sandbox."
+else
+    echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
+    echo "Print jobs and transmission records: $root/.platform/print_jobs.log; mails:" \
+         "$root/.platform/commands.log; HTML files: $root/var/www/<serial>/."
+    echo "List them with $build/tools/outputs $root, print one with $build/tools/outputs $root N."
+fi
 exit $status
