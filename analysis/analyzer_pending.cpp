@@ -13,6 +13,7 @@
 // steps
 bool CAnalyzer::Fill(CControllerConsole* console, double target, bool throughExpansion)
 {
+    m_pAnalysisInfo->m_iSubPhase = 0;
     SOperation fill;
     fill.m_aeStartValves[eValveFill] = eValveOpen;
     fill.m_aeStartValves[eValveExpansion] = throughExpansion ? eValveOpen : eValveClosed;
@@ -59,7 +60,7 @@ double CAnalyzer::GetMaximumPressure() const
 {
     return m_pAMControl->IsHighPressure() ? cdHighMaximumPressure : 20.5;
 }
-bool CAnalyzer::IsPressureOutOfRange(double) const { return false; }
+bool CAnalyzer::IsPressureOutOfRange(double pressure) const { return pressure > GetMaximumPressure(); }
 void CAnalyzer::ToggleValve(EValve) {}
 void CAnalyzer::AveragePressures(bool) {}
 void CAnalyzer::SetReversePlumbed(bool) {}
