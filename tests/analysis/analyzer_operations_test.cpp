@@ -261,3 +261,40 @@ TEST_F(OperationsTest, QueriesByOperation)
         EXPECT_EQ(Analyzer().GetAnalysisParameters().m_iInsert, kept) << int(insert);
     }
 }
+
+TEST_F(OperationsTest, OpenCellContentByMethod)
+{
+    using NNamedValues::EValue;
+    SetCounts(0, 2);
+    AnalysisSetup().m_tMeasureCellBy.m_tValue = static_cast<EValue>(4500);
+    // Gas room of 7 cm3 in the 10 cm3 cell: a 3 cm3 sample; the recut one measures 2.5 cm3.
+    m_unit.Chamber().m_dCellVolume = 7.0;
+    OnCall([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (call.m_szName == "SetBusyLEDState" && call.m_szArguments == "2")
+            unit.Chamber().m_dCellVolume = 7.5;
+    });
+    // (method, geometric volume, recut accepted, expected percent: 0 where none applies)
+    const double a = 100.0 * (8.0 - 3.0 - 2.0 * 0.057 / 1.14) / 8.0;
+    const std::vector<std::tuple<int, double, bool, double>> cases = {
+        {4203, 8.0, false, 62.5}, {4201, 8.0, false, a},      {4202, 8.0, true, 56.25},
+        {4202, 8.0, false, 0.0},  {4200, 8.0, false, 0.0},    {4204, 8.0, false, 0.0},
+        {4203, 0.0, false, 0.0},  {4203, 1e-10, false, 0.0},
+    };
+    for (const auto& [method, geometric, recut, percent] : cases) {
+        m_unit.Chamber().m_dCellVolume = 7.0;
+        m_aszAnswers = {recut ? "{ENTER}" : "{ESC}"};
+        m_uiAnswer = 0;
+        AnalysisSetup().m_tAnalysisMethod.m_tValue = static_cast<EValue>(method);
+        SAnalysisParameters parameters;
+        parameters.m_eMethod.m_tValue = static_cast<EValue>(method);
+        parameters.m_eVolumeMode.m_tValue = static_cast<EValue>(4301);
+        parameters.m_dGeometricVolume.m_tValue = geometric;
+        parameters.m_dActiveArea.m_tValue = 2.0;
+        parameters.m_dChordLength.m_tValue = 0.057;
+        parameters.m_dInitialPressure.m_tValue = 18.0;
+        parameters.m_dFinalPressure.m_tValue = 18.0;
+        Analyzer().SetAnalysisParameters(parameters);
+        Analyzer().Analyze(&m_console);
+        EXPECT_NEAR(Analyzer().GetOpenCellPercent(), percent, 1e-3) << method << ' ' << geometric;
+    }
+}
