@@ -298,3 +298,47 @@ TEST_F(OperationsTest, OpenCellContentByMethod)
         EXPECT_NEAR(Analyzer().GetOpenCellPercent(), percent, 1e-3) << method << ' ' << geometric;
     }
 }
+
+TEST_F(OperationsTest, RecutPromptIsPublishedAndTheRepeatRunFillsTheRecordFromIndexZero)
+{
+    SetCounts(0, 2);
+    AnalysisSetup().m_tAnalysisMethod.m_tValue = static_cast<NNamedValues::EValue>(4202);
+    SAnalysisParameters parameters;
+    parameters.m_eMethod.m_tValue = static_cast<NNamedValues::EValue>(4202);
+    Analyzer().SetAnalysisParameters(parameters);
+    m_unit.Chamber().m_dCellVolume = 7.0;
+    AnswerPrompts({"{ENTER}"});
+    int promptShown = -1;
+    int changesAtPrompt = -1;
+    OnCall([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (call.m_szName != "SetBusyLEDState" || call.m_szArguments != "2") return;
+        promptShown = m_records.Live().m_iPrompt;
+        changesAtPrompt = m_records.Live().m_iChangeCount;
+        EXPECT_EQ(Analyzer().GetOperation(), NOperation::eAnalysis);
+        unit.Chamber().m_dCellVolume = 7.5;  // the recut sample is smaller
+    });
+    const int changes = m_records.Live().m_iChangeCount;
+
+    Analyzer().Analyze(&m_console);
+
+    EXPECT_EQ(promptShown, 1);
+    EXPECT_EQ(changesAtPrompt, changes + 1);
+    EXPECT_EQ(m_records.Live().m_iPrompt, 0);
+    EXPECT_EQ(m_records.Live().m_iChangeCount, changes + 2);
+    EXPECT_EQ(m_records.Live().Points(), 2);
+    EXPECT_EQ(m_records.Live().RepeatPoints(), 2);
+    EXPECT_NEAR(m_records.Live().m_aflP2[0], 18.0 * 7.5 / 12.5, 1e-3);
+    ASSERT_NE(Analyzer().GetPreviousData(), nullptr);
+    EXPECT_NEAR(Analyzer().GetPreviousData()->P2(0), 18.0 * 7.0 / 12.0, 1e-3);
+    EXPECT_EQ(Analyzer().GetCurrentData()->Operation(), NOperation::eNone);
+}
+
+TEST_F(OperationsTest, ReadingsBeyondTheDisplayLimitsAreStoredUnchanged)
+{
+    SetCounts(0, 1);
+    m_unit.SetTemperatureFunction([](double) { return 99.5; });
+    Analyzer().Analyze(&m_console);
+    ASSERT_NE(Analyzer().GetCurrentData(), nullptr);
+    EXPECT_DOUBLE_EQ(Analyzer().GetCurrentData()->Temperature(0), 99.5);
+    EXPECT_FLOAT_EQ(m_records.Live().m_aflTemperature[0], 99.5f);
+}
