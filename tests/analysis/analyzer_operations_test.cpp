@@ -150,7 +150,12 @@ TEST_F(OperationsTest, OverrangeInAPurgeEndsBeforeTheFirstCycleAndKeepsTheParame
 {
     SetCounts(2, 3);
     KeepSampleID();
+    // Above the standard range until the vent opens.
     m_unit.SetPressureFunction([](double) { return 25.0; });
+    OnCall([](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (call.m_szName == "SetValves" && call.m_szArguments == "0,1,1,0,no wait")
+            unit.SetPressureFunction({});
+    });
     Analyzer().Analyze(&m_console);
 
     EXPECT_EQ(m_log.Codes(), std::vector<ELogMessage>{eLogOverrange});
