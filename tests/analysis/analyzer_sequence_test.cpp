@@ -1,6 +1,7 @@
 // The operations of the engine from start to end on a fake unit: which steps run with which
 // targets, what is stored and published, how each ends, and the parameters kept or reset.
 #include "analysis/collected_data.h"
+#include "foundation/filesystem.h"
 #include "support/engine_fixture.h"
 
 #include <cmath>
@@ -37,6 +38,7 @@ struct SSequenceRow {
     int m_iEndBeeps;
     bool m_fReset;  // parameters back at their defaults
     int m_iNoData;  // "No data to compute" entries of the data queue
+    int m_iOutputs; // rounds of print and transmission at termination
 };
 
 std::vector<double> Repeat(double value, int n) { return std::vector<double>(n, value); }
@@ -80,70 +82,70 @@ const std::vector<SSequenceRow>& SequenceRows()
 {
     static const std::vector<SSequenceRow> rows = {
         {"NoPurge", EOperationCall::eAnalyze, 0, 3, cfnNone, {},
-         0, Repeat(cdCycleFill, 3), 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0},
+         0, Repeat(cdCycleFill, 3), 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0, 1},
         {"NegativePurgeCountRunsNone", EOperationCall::eAnalyze, -2, 2, cfnNone, {},
-         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 0, 1, 1, true, 0},
+         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 0, 1, 1, true, 0, 1},
         {"TwoPurgesThenConditioning", EOperationCall::eAnalyze, 2, 3, cfnNone, {},
          2, Join({Repeat(cdPurgeFill, 2), Repeat(cdCycleFill, 4)}), 4, 0, 3, -1, 3, 0, 0, 0, 1, 1,
-         true, 0},
+         true, 0, 1},
         {"BypassUnitNoConditioning", EOperationCall::eAnalyze, 2, 2,
          [](CFakeUnitLink& unit, SAnalysisParameters&, SAnalysisParametersSetup&) {
              unit.SetHighPressure(true);
          },
          {}, 2, Join({Repeat(cdPurgeFill, 2), Repeat(cdCycleFill, 2)}), 2, 0, 2, -1, 2, 0, 0, 0,
-         1, 1, true, 0},
+         1, 1, true, 0, 1},
         {"MethodDRamp", EOperationCall::eAnalyze, 1, 10,
          [](CFakeUnitLink&, SAnalysisParameters& p, SAnalysisParametersSetup& s) {
              MethodD(p, s, 2.0, 10.0, 15.0);
          },
-         {}, 1, {cdPurgeFill, 2.0, 12.0, 15.0}, 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0},
+         {}, 1, {cdPurgeFill, 2.0, 12.0, 15.0}, 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0, 1},
         {"MethodDNoIncrement", EOperationCall::eAnalyze, 0, 10,
          [](CFakeUnitLink&, SAnalysisParameters& p, SAnalysisParametersSetup& s) {
              MethodD(p, s, 4.0, 0.0, 15.0);
          },
-         {}, 0, {4.0}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0},
+         {}, 0, {4.0}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0, 1},
         {"MethodELowFractureLow", EOperationCall::eAnalyze, 1, 10,
          [](CFakeUnitLink&, SAnalysisParameters& p, SAnalysisParametersSetup& s) {
              Method(p, s, 4205);
              p.m_dLowPressure.m_tValue = 3.0;
              p.m_dFracturePressure.m_tValue = 19.0;
          },
-         {}, 1, {cdPurgeFill, 3.0, 19.0, 3.0}, 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0},
+         {}, 1, {cdPurgeFill, 3.0, 19.0, 3.0}, 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0, 1},
         {"RunPrecisionReachedAtFive", EOperationCall::eAnalyze, 0, 10,
          [](CFakeUnitLink&, SAnalysisParameters&, SAnalysisParametersSetup& s) {
              s.m_tUseRunPrecision.m_tValue = static_cast<NNamedValues::EValue>(1);
          },
-         {}, 0, Repeat(cdCycleFill, 5), 5, 0, 5, -1, 5, 0, 0, 0, 1, 1, true, 0},
+         {}, 0, Repeat(cdCycleFill, 5), 5, 0, 5, -1, 5, 0, 0, 0, 1, 1, true, 0, 1},
         {"ZeroPressure", EOperationCall::eZeroPressure, 2, 3, cfnNone, {},
-         0, {}, 0, 1, -1, -1, 0, 0, 0, 0, 0, 1, false, 0},
+         0, {}, 0, 1, -1, -1, 0, 0, 0, 0, 0, 1, false, 0, 0},
         {"CalibrateAccepted", EOperationCall::eCalibrate, 0, 2, cfnNone, {"{ENTER}"},
-         0, Repeat(cdCycleFill, 4), 4, 0, 2, 2, 2, 0, 2, 2, 2, 2, true, 0},
+         0, Repeat(cdCycleFill, 4), 4, 0, 2, 2, 2, 0, 2, 2, 2, 2, true, 0, 2},
         {"CalibrateDeclined", EOperationCall::eCalibrate, 0, 2, cfnNone, {"{ESC}"},
-         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 2, 0, 1, 2, false, 0},
+         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 2, 0, 1, 2, false, 0, 1},
         {"CalibrateFailedBeforeACycle", EOperationCall::eCalibrate, 0, 2, cfnNone, {},
-         0, {}, 1, 0, 0, -1, 0, 0, 0, 0, 1, 1, false, 1},
+         0, {}, 1, 0, 0, -1, 0, 0, 0, 0, 1, 1, false, 1, 0},
         {"CalibrateFailedAfterTwoCycles", EOperationCall::eCalibrate, 0, 4, cfnNone, {},
-         0, Repeat(cdCycleFill, 2), 3, 0, 2, -1, 2, 0, 2, 0, 1, 1, false, 0},
+         0, Repeat(cdCycleFill, 2), 3, 0, 2, -1, 2, 0, 2, 0, 1, 1, false, 0, 1},
         {"ZeroVolume", EOperationCall::eZeroVolume, 0, 2, cfnNone, {},
-         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 2, 0, 1, 1, true, 0},
+         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 2, 0, 1, 1, true, 0, 1},
         {"VolumeScale", EOperationCall::eVolumeScale, 0, 2, cfnNone, {},
-         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 2, 1, 1, true, 0},
+         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 2, 1, 1, true, 0, 1},
         {"MethodBDeclined", EOperationCall::eAnalyze, 0, 2,
          [](CFakeUnitLink&, SAnalysisParameters& p, SAnalysisParametersSetup& s) {
              Method(p, s, 4202);
          },
-         {"{ESC}"}, 0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 0, 1, 1, false, 0},
+         {"{ESC}"}, 0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 0, 1, 1, false, 0, 0},
         {"MethodBAccepted", EOperationCall::eAnalyze, 0, 2,
          [](CFakeUnitLink&, SAnalysisParameters& p, SAnalysisParametersSetup& s) {
              Method(p, s, 4202);
          },
-         {"{ENTER}"}, 0, Repeat(cdCycleFill, 4), 4, 0, 2, 2, 2, 2, 0, 0, 2, 2, true, 0},
+         {"{ENTER}"}, 0, Repeat(cdCycleFill, 4), 4, 0, 2, 2, 2, 2, 0, 0, 2, 2, true, 0, 1},
         {"NoCycle", EOperationCall::eAnalyze, 0, 3, cfnNone, {},
-         0, {}, 1, 0, 0, -1, 0, 0, 0, 0, 1, 1, false, 1},
+         0, {}, 1, 0, 0, -1, 0, 0, 0, 0, 1, 1, false, 1, 0},
         {"CountZeroRunsOne", EOperationCall::eAnalyze, 0, 0, cfnNone, {},
-         0, {cdCycleFill}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0},
+         0, {cdCycleFill}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0, 1},
         {"NegativeCountRunsOne", EOperationCall::eAnalyze, 0, -3, cfnNone, {},
-         0, {cdCycleFill}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0},
+         0, {cdCycleFill}, 1, 0, 1, -1, 1, 0, 0, 0, 1, 1, true, 0, 1},
     };
     return rows;
 }
@@ -172,6 +174,9 @@ TEST_P(SequenceTest, RunsItsStepsStoresAndEnds)
     row.m_fnSetup(m_unit, parameters, AnalysisSetup());
     Analyzer().SetAnalysisParameters(parameters);
     AnswerPrompts(row.m_aszAnswers);
+    Settings().m_sReportOptions.m_tPrintReport.m_tValue = static_cast<NNamedValues::EValue>(1);
+    Settings().m_sReportOptions.m_tTransmitReport.m_tValue = static_cast<NNamedValues::EValue>(1);
+    NPlatform::Host::ClearRecordedPrintJobs();
     // Rows that end as failed runs: the zeroing fails at this zeroing.
     const std::string name = row.m_szName;
     const int failAt = name == "CalibrateFailedAfterTwoCycles"                      ? 3
@@ -231,7 +236,18 @@ TEST_P(SequenceTest, RunsItsStepsStoresAndEnds)
     EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueData), row.m_iNoData);
     EXPECT_EQ(m_log.Codes(), failAt ? std::vector<ELogMessage>{eLogUnderrange}
                                     : std::vector<ELogMessage>{});
+    int printed = 0, transmitted = 0;
+    for (const auto& job : NPlatform::Host::RecordedPrintJobs()) {
+        printed += job.m_szQueue == "Print";
+        transmitted += job.m_szQueue == "Serial_Transmission";
+    }
+    EXPECT_EQ(printed, row.m_iOutputs);
+    EXPECT_EQ(transmitted, row.m_iOutputs);
     if (current) {
+        // The run's report is kept as HTML whether or not it went out.
+        const std::string html = CHTMLDirectory(CAnalyzer::s_szModel, m_unit.GetSerialNumber(false))
+                                     .RecentFilePath(0);
+        EXPECT_FALSE(ReadRealFile(html).empty()) << html;
         CCollectedData stored(CAnalyzer::s_szModel, "", 10, CCollectedData::eAnalysis);
         stored.LoadDataFile(current->FilePath());
         EXPECT_EQ(stored.Cycles(), row.m_iStored);
