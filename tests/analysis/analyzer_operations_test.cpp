@@ -165,7 +165,7 @@ TEST_F(OperationsTest, OverrangeInAPurgeEndsBeforeTheFirstCycleAndKeepsTheParame
     ASSERT_NE(Analyzer().GetCurrentData(), nullptr);
     EXPECT_EQ(Analyzer().GetCurrentData()->Cycles(), 0);
     EXPECT_EQ(StoredOperation(*Analyzer().GetCurrentData()), NOperation::eNone);
-    EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueData), 1);
+    EXPECT_EQ(NoDataMessages(), 1);
     const auto last = m_unit.CallsNamed("SetValves");
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last[last.size() - 2].m_szArguments, "0,1,1,0,no wait");  // vented

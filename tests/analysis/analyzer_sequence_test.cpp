@@ -233,7 +233,7 @@ TEST_P(SequenceTest, RunsItsStepsStoresAndEnds)
     EXPECT_EQ(m_records.Live().m_eOperation, NOperation::eNone);
     EXPECT_EQ(m_records.Live().m_iMode, 5);
     EXPECT_EQ(Analyzer().GetAnalysisParameters().m_szSampleID.m_tValue == "kept", !row.m_fReset);
-    EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueData), row.m_iNoData);
+    EXPECT_EQ(NoDataMessages(), row.m_iNoData);
     EXPECT_EQ(m_log.Codes(), failAt ? std::vector<ELogMessage>{eLogUnderrange}
                                     : std::vector<ELogMessage>{});
     int printed = 0, transmitted = 0;

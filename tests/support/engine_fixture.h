@@ -89,6 +89,8 @@ protected:
             calibration.m_aCellVolumes[insert] = DCellVolume(10.0);
             calibration.m_aExpansionVolumes[insert] = DExpansionVolume(5.0);
         }
+        // A 5 cm3 sample in the 10 cm3 cell: results well above the low-volume warning.
+        m_unit.Chamber().m_dCellVolume = 5.0;
         m_pAnalyzer = std::make_unique<CAnalyzer>(&m_unit, &m_records.Live(), &m_records.Cal1(),
                                                   &m_records.Cal2(), &m_log);
         m_unit.SetCallHook([this](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
@@ -116,6 +118,22 @@ protected:
     void OnCall(std::function<void(CFakeUnitLink&, const CFakeUnitLink::SCall&)> hook)
     {
         m_afnHooks.push_back(std::move(hook));
+    }
+
+    // The queued "No data to compute" entries (the data queue also holds result summaries).
+    static int NoDataMessages()
+    {
+        CMessageQueue& queue = CMessageQueue::Instance();
+        int n = 0;
+        queue.GoToFirstMessage();
+        for (;;) {
+            queue.GoToNextMessage();
+            if (queue.OffEnd()) break;
+            const CMessage* message = queue.GetCurrentMessage();
+            n += message && message->GetLine1() == "DTA_ERR:" &&
+                 message->GetLine2() == "No data to compute";
+        }
+        return n;
     }
 
     // The triple beeps that end operations.
