@@ -6,6 +6,7 @@
 #include "analysis/analyzer.h"
 #include "foundation/message_queue.h"
 #include "frame/controller_console.h"
+#include "frame/io_serial.h"
 #include "platform/host/sandbox.h"
 #include "remote/logh.h"
 #include "settings/settings_fixture.h"
@@ -13,6 +14,7 @@
 #include "support/fake_unit_link.h"
 #include "support/sandbox.h"
 #include "support/scripted_console.h"
+#include "support/scripted_line.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,8 @@ protected:
     void SetUp() override
     {
         BoundCommonSettings();
+        // Saving the setup programs the external port.
+        ASSERT_TRUE(CIOSerial::ReopenDevice(0));
         Settings().SetDefaults();
         CMessageQueue::Instance().Clear();
         SCalibrationDataSetup& calibration = Settings().m_sCalibrationData;
@@ -104,6 +108,7 @@ protected:
     {
         m_pAnalyzer.reset();
         Settings().SetDefaults();
+        SSetupOptions::SetPressureDependentTypes(false);
         CMessageQueue::Instance().Clear();
     }
 
@@ -145,6 +150,8 @@ protected:
     }
 
     CSandbox m_sandbox;
+    // The external port's far end.
+    CScriptedLine m_line{"/dev/ttyAM0"};
     NPlatform::Host::CVirtualTime m_time;
     CSlotRecords m_records;
     CRecordingLog m_log;
