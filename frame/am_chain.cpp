@@ -194,8 +194,11 @@ void CAMChain::SendCommand(int unit, const char* command)
 bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length)
 {
     out[0] = '\0';
-    // A late reply to an earlier request must not be read as this one's: once behind, every
-    // later get would read the reply of the one before it.
+    // The line ends lines at the frame end before the request leaves: a reply taken in under
+    // another line end would never complete a line. A late reply to an earlier request must not
+    // be read as this one's: once behind, every later get would read the reply of the one
+    // before it.
+    m_msc.GetIO().SetEOL(ccFrameEnd);
     m_msc.GetIO().IFlush();
     SendCommand(unit, command);
     char reply[cuiReplyBuffer];
@@ -218,6 +221,7 @@ bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length
 bool CAMChain::Query(int unit)
 {
     m_fNoReply = false;
+    m_msc.GetIO().SetEOL(ccFrameEnd);
     m_msc.GetIO().IFlush();
     SendCommand(unit, "QRY");
     char reply[cuiQueryBuffer];

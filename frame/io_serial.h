@@ -37,7 +37,9 @@ public:
     // The unit chain: 19200 baud, 8N1, no flow control, raw bytes both ways.
     void SetupForEmbedded();
 
-    // 0 selects raw input; any other character line input with it as extra end of line.
+    // 0 selects raw input; any other character line input with it as extra end of line. Input
+    // is scanned for line ends as it arrives, so a request sets the mode of its answer before it
+    // is written (Read sets it again, which changes nothing then).
     void SetEOL(char eol) const;
     static timeval Sec_Timeval(float seconds);
 

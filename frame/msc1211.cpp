@@ -35,8 +35,12 @@ CMSC1211::CMSC1211(CIOSerial& io, const char* hex, unsigned length)
     m_io.SetupForEmbedded();
 }
 
+// Each request sets the line mode of its answer before it leaves: an answer that arrives at once
+// is then scanned for the right line end (in line input, one taken in under another line end
+// never completes a line and reads as nothing).
 bool CMSC1211::FlashMode()
 {
+    m_io.SetEOL(ccPrompt);
     m_io.IFlush();
     m_io.WriteChar('\r');
     return m_io.ReplyContains("Ver", ccPrompt);
@@ -44,6 +48,7 @@ bool CMSC1211::FlashMode()
 
 bool CMSC1211::EraseFlashPage(int page) const
 {
+    m_io.SetEOL(ccPrompt);
     m_io.WriteString(("CP" + Hex(static_cast<unsigned>(page) & 0xFFFFu, 4)).c_str());
     CTimer::BusyWaitMs(11);
     return m_io.ReplyContains("ok", ccPrompt);
@@ -54,6 +59,7 @@ bool CMSC1211::EraseFlash() const
     for (int page = ciFirstPage; page <= ciLastPage; page += ciPageSize) {
         if (!EraseFlashPage(page)) return false;
     }
+    m_io.SetEOL(ccPrompt);
     m_io.WriteString("M8000");
     return m_io.ReplyContains("ok", ccPrompt);
 }
@@ -61,6 +67,7 @@ bool CMSC1211::EraseFlash() const
 bool CMSC1211::SendHex() const
 {
     char ack = 0;
+    m_io.SetEOL(0);
     for (unsigned i = 0; i < m_uiLength; ++i) {
         m_io.WriteChar(m_pHex[i]);
         if (i + 1 < m_uiLength && m_pHex[i + 1] == ':') {
@@ -88,6 +95,7 @@ bool CMSC1211::Program()
     // answer is read any more.
     bool fGood = true;
     auto step = [&](const std::string& command, const char* expected) {
+        m_io.SetEOL(ccPrompt);
         m_io.WriteString(command.c_str());
         if (fGood) fGood = m_io.ReplyContains(expected, ccPrompt);
     };

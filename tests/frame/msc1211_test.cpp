@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <termios.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -253,6 +256,69 @@ TEST_F(ChainModeTest, ProgramOfALaterUnitResetsTheChainAndStartsItThroughTheUnit
     ASSERT_TRUE(m_line.WaitFor("2EXE;"));
     EXPECT_EQ(m_line.Received(), std::string(cszRegisterDialogue) + "L&2EXE;");
     EXPECT_EQ(m_lines.Received(), "");
+}
+
+// A reply may arrive at once after its request. The line mode it needs (line input up to its
+// line end, or raw for the load's acknowledges) must be set before the request leaves: a reply
+// taken in while the line still ended lines at another character would not complete a line and
+// would read as nothing, and a unit that answered would count as silent.
+TEST_F(ChainModeTest, EveryRequestFindsTheLineReadyForItsReply)
+{
+    struct SArrival {
+        std::string m_szPending;
+        bool m_fLineInput;
+        char m_cLineEnd;
+    };
+    std::mutex mutex;
+    std::vector<SArrival> arrivals;
+    CScriptedBootLoader loader;
+    CScriptedLine::FResponder bootLoader = loader.Responder();
+    m_line.SetResponder([&](std::string& pending) {
+        const termios t = m_port.GetAttributes();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            arrivals.push_back({pending, (t.c_lflag & ICANON) != 0, static_cast<char>(t.c_cc[VEOL])});
+        }
+        if (pending.empty() || pending[0] < '0' || pending[0] > '9') return bootLoader(pending);
+        const std::size_t end = pending.find(';');
+        if (end == std::string::npos) return std::string();
+        const std::string frame = pending.substr(0, end + 1);
+        pending.erase(0, end + 1);
+        return frame == "0QRY;" ? std::string("0QRY8537,0.9;") : frame == "0GSN;" ? std::string("0GSN1234;") : std::string();
+    });
+
+    // Every change of line mode, several times over: set too late, the mode would still be in
+    // place before most answers arrive.
+    for (int round = 0; round < 5; ++round) {
+        char serial[6] = {};
+        EXPECT_TRUE(m_chain.Query(0));
+        EXPECT_TRUE(m_msc.FlashMode());
+        EXPECT_TRUE(m_chain.GetSerialNumber(0, serial, 5));
+        EXPECT_TRUE(m_msc.Program());
+    }
+
+    struct SExpected {
+        const char* m_szRequest;
+        bool m_fLineInput;
+        char m_cLineEnd;  // in line input
+    } const expected[] = {
+        {"0QRY;", true, ';'}, {"\r", true, '>'},    {"0GSN;", true, ';'}, {"E", true, '>'},
+        {"RWFB15", true, '>'}, {"CP0000", true, '>'}, {"M8000", true, '>'}, {":", false, 0},
+    };
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const SExpected& e : expected) {
+        SCOPED_TRACE(e.m_szRequest);
+        int seen = 0;
+        for (const SArrival& a : arrivals) {
+            if (a.m_szPending.rfind(e.m_szRequest, 0) != 0) continue;
+            ++seen;
+            EXPECT_EQ(a.m_fLineInput, e.m_fLineInput);
+            if (e.m_fLineInput) {
+                EXPECT_EQ(a.m_cLineEnd, e.m_cLineEnd);
+            }
+        }
+        EXPECT_GT(seen, 0);
+    }
 }
 
 TEST_F(ChainModeTest, AppModeAndDownChain)

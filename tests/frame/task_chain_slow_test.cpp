@@ -26,7 +26,7 @@ TEST_F(ChainProcessTest, OneToFiveUnitsAreFoundAndTheRestMarkedAbsent)
         const int usr1 = SIGUSR1Count();
         const int usr2 = SIGUSR2Count();
         StartChainProcess(cszImage);
-        ASSERT_TRUE(WaitForService()) << Label() << "|" << Line(0) << "|" << Line(1);
+        ASSERT_TRUE(WaitForService()) << Label() << "|" << Line(0) << "|" << Line(1) << ChainState();
         for (int i = 0; i < ciSlots; ++i) {
             EXPECT_EQ(Block(i).m_iState, i < count ? eAMPresent : eAMAbsent) << i;
             EXPECT_EQ(IsOpen(i), i < count) << i;
@@ -41,7 +41,7 @@ TEST_F(ChainProcessTest, TwoUnitsNeverGivenASerialNumberAreTwo)
 {
     ASSERT_TRUE(Restart({SimUnitConfig(10, "0000"), SimUnitConfig(10, "0000")})) << m_pLine->m_sim.Error();
     StartChainProcess(cszImage);
-    ASSERT_TRUE(WaitForService());
+    ASSERT_TRUE(WaitForService()) << ChainState();
     EXPECT_EQ(Block(0).m_iState, eAMPresent);
     EXPECT_EQ(Block(1).m_iState, eAMPresent);
     EXPECT_EQ(Block(2).m_iState, eAMAbsent);

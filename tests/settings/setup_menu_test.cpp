@@ -3,13 +3,16 @@
 
 #include "settings/setup_options.h"
 
+#include "foundation/units.h"
 #include "frame/controller_console.h"
+#include "frame/io_serial.h"
 #include "frame/network_interface.h"
 #include "frame/shared_setup.h"
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "support/recording_console.h"
 #include "support/sandbox.h"
+#include "support/scripted_line.h"
 #include "settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,39 @@ TEST_F(SetupMenuTest, EscapeGivesBackEveryUnitValue)
     ExpectSameUnitValues(Settings(), before);
 }
 
+// The unit's setup file written after edits in each of its groups, each ended by ESCAPE, is
+// byte for byte the one written before them.
+TEST_F(SetupMenuTest, TheUnitFileSavedAfterAnEscapeIsTheOneSavedBefore)
+{
+    const std::string unitFile = "/var/opt/lib/8537/setup/1234";
+    {
+        // Saving applies the common settings to the external port: it needs a far end.
+        CScriptedLine port("/dev/ttyAM0");
+        ASSERT_TRUE(CIOSerial::ReopenDevice(0));
+        g_fIsBrintok = true;
+        Settings().m_sCalibrationData.ResetNominalVolumes(10, true);
+        Settings().Save("8537", "1234");
+        const std::string before = m_sandbox.ReadFile(unitFile);
+        ASSERT_NE(before, "");
+        const char* const edits[] = {
+            // Method C and its foam options, purges.
+            "{ENTER}4{ENTER}{CLEAR}2.5{ENTER}2{ENTER}3{ENTER}2{ENTER}{CLEAR}3{ENTER}{ESC}",
+            // Display mode and sample identification stepped.
+            "{NEXT}{ENTER}{NEXT}{ENTER}{NEXT}{ENTER}{ESC}",
+            // The cell volume of the insert in use.
+            "{NEXT}{NEXT}{ENTER}{CLEAR}9.5{ENTER}{ESC}",
+        };
+        for (const char* keys : edits) {
+            SCOPED_TRACE(keys);
+            EXPECT_FALSE(Menu(keys, 10));
+            Settings().Save("8537", "1234");
+            EXPECT_EQ(m_sandbox.ReadFile(unitFile), before);
+        }
+    }
+    // The far end is gone: the port closes.
+    EXPECT_FALSE(CIOSerial::ReopenDevice(0));
+}
+
 TEST_F(SetupMenuTest, FinishInsideAnOptionEndsAtOnceEnterOnTheLastReturnsToTheType)
 {
     EXPECT_TRUE(Menu("{ENTER}{FINISH}"));
@@ -267,6 +303,108 @@ TEST_F(SetupMenuTest, RunPrecisionYesIsOfferedAgainWithFewCycles)
     ASSERT_GE(prompts.size(), 3u);
     EXPECT_EQ(prompts[prompts.size() - 2], "USR_ERR: Number of");
     EXPECT_EQ(prompts.back(), "Use Run Precision?");
+}
+
+// Limits and formats that follow the cell size, the pressure range and the pressure unit.
+
+struct SLimitCase {
+    int m_iNominal;     // nominal cell volume
+    bool m_fHigh;       // high-pressure transducer
+    bool m_fKPag;       // pressure unit kPag
+    EValue m_eOption;
+    double m_dStart;    // the field before, in its primary unit
+    const char* m_szShown;   // the value as the editor first shows it
+    const char* m_szEntry;
+    double m_dStored;   // accepted: the field after, in its primary unit; refused: negative
+    const char* m_szLimits;  // refused: the limits shown with the error, in the unit shown
+};
+
+TEST_F(SetupMenuTest, LimitsFollowTheCellSizeAndThePressureRange)
+{
+    const double kPa = NUnits::cdKPaPerPsi;
+    const SLimitCase cases[] = {
+        {100, false, false, ePurgeFillPressureLabel, 17.5, "17.500", "19.85", 19.85, ""},
+        {100, false, false, ePurgeFillPressureLabel, 17.5, "17.500", "19.9", -1, "0.000 -> 19.850"},
+        {100, true, false, ePurgeFillPressureLabel, 17.5, "17.50", "100", 100, ""},
+        {100, true, false, ePurgeFillPressureLabel, 17.5, "17.50", "500.01", -1, "0.00 -> 500.00"},
+        // In kPag the entry is converted before it is compared; the limits show in kPag.
+        {100, false, true, ePurgeFillPressureLabel, 10, "68.95", "136.8", 136.8 / kPa, ""},
+        {100, false, true, ePurgeFillPressureLabel, 10, "68.95", "137", -1, "0.00 -> 136.86"},
+        {100, true, true, ePurgeFillPressureLabel, 10, "68.9", "3447", 3447 / kPa, ""},
+        {100, false, false, eEquilibrationRateLabel, 0.005, "0.0050", "9", 9, ""},
+        {100, false, false, eEquilibrationRateLabel, 0.005, "0.0050", "0", -1, "0.0001 -> 9.0000"},
+        {100, true, false, eEquilibrationRateLabel, 0.005, "0.005", "99", 99, ""},
+        {100, true, false, eEquilibrationRateLabel, 0.005, "0.005", "0.0009", -1, "0.001 -> 99.000"},
+        {10, false, false, eCellVolumeLabel, 10, "10.0000", "999", 999, ""},
+        {10, false, false, eCellVolumeLabel, 10, "10.0000", "0.009", -1, "0.0100 -> 999.0000"},
+        {2000, false, false, eCellVolumeLabel, 2000, "2000.000", "9999", 9999, ""},
+        {2000, false, false, eCellVolumeLabel, 2000, "2000.000", "0.09", -1, "0.100 -> 9999.000"},
+        {10, false, false, eExpansionVolumeLabel, 5, "5.0000", "0.5", 0.5, ""},
+        {10, false, false, eExpansionVolumeLabel, 5, "5.0000", "0.49", -1, "0.5000 -> 999.0000"},
+        {2000, false, false, eExpansionVolumeLabel, 1000, "1000.000", "5", 5, ""},
+        {2000, false, false, eExpansionVolumeLabel, 1000, "1000.000", "4.9", -1, "5.000 -> 9999.000"},
+        {100, false, false, eNumberOfPurgesLabel, 5, "5", "0", 0, ""},
+        {100, false, false, eNumberOfCyclesLabel, 5, "5", "0", -1, "1 -> 999"},
+        {100, false, false, eNumberOfCyclesLabel, 5, "5", "999", 999, ""},
+        {100, false, false, eIntervalTimeLabel, 60, "60", "9", -1, "10 -> 99999"},
+        {100, false, false, eIntervalTimeLabel, 60, "60", "99999", 99999, ""},
+        {100, false, false, ePercentFullScaleLabel, 0.5, "0.50", "50", 50, ""},
+        {100, false, false, ePercentFullScaleLabel, 0.5, "0.50", "50.01", -1, "0.01 ->  50.00"},
+    };
+    SAnalysisParametersSetup& a = Settings().m_sAnalysisParameters;
+    SCalibrationDataSetup& c = Settings().m_sCalibrationData;
+    // The field an option edits, read and written in its primary unit.
+    const auto field = [&](EValue option, const double* value) {
+        double* d = nullptr;
+        int* i = nullptr;
+        switch (option) {
+        case ePurgeFillPressureLabel: d = &a.m_dPurgeFillPressure.m_tValue; break;
+        case eEquilibrationRateLabel: d = &a.m_dEquilibrationRate.m_tValue; break;
+        case ePercentFullScaleLabel: d = &a.m_dRunPrecisionTolerance.m_tValue; break;
+        case eCellVolumeLabel: d = &c.m_aCellVolumes[0].m_tValue; break;
+        case eExpansionVolumeLabel: d = &c.m_aExpansionVolumes[0].m_tValue; break;
+        case eNumberOfPurgesLabel: i = &a.m_iPurgeCount.m_tValue; break;
+        case eNumberOfCyclesLabel: i = &a.m_iCycleCount.m_tValue; break;
+        default: i = &a.m_iIntervalTime.m_tValue; break;
+        }
+        if (value && d) *d = *value;
+        if (value && i) *i = static_cast<int>(*value);
+        return d ? *d : *i;
+    };
+    for (const SLimitCase& row : cases) {
+        SCOPED_TRACE(std::to_string(row.m_iNominal) + (row.m_fHigh ? " high" : " standard") +
+                     (row.m_fKPag ? " kPag " : " psig ") + std::to_string(row.m_eOption) + " " +
+                     row.m_szEntry);
+        c.SetNominalCellVolume(row.m_iNominal);
+        c.m_iChamberInsert = 0;
+        SSetupOptions::SetPressureDependentTypes(row.m_fHigh);
+        Common().m_tPressureUnit = row.m_fKPag ? ePressureUnitKPag : ePressureUnitPsig;
+        field(row.m_eOption, &row.m_dStart);
+        m_screen.m_aszValues.clear();
+        m_screen.Type("{CLEAR}" + std::string(row.m_szEntry) + "{ENTER}{ESC}");
+        const TFormattedValue<EValue> option(row.m_eOption, row.m_eOption, row.m_eOption);
+        const bool calibration = row.m_eOption == eCellVolumeLabel || row.m_eOption == eExpansionVolumeLabel;
+        const EKeyCode key = calibration ? c.EditOption(option, &m_console) : a.EditOption(option, &m_console);
+        ASSERT_FALSE(m_screen.m_aszValues.empty());
+        const std::string shown = m_screen.m_aszValues.front();
+        EXPECT_EQ(shown.substr(shown.find_first_not_of(' '), std::strlen(row.m_szShown)), row.m_szShown) << shown;
+        if (row.m_dStored >= 0) {
+            EXPECT_EQ(key, eKeyEnter);
+            EXPECT_NEAR(field(row.m_eOption, nullptr), row.m_dStored, 1e-9);
+        } else {
+            EXPECT_EQ(key, eKeyNone);
+            EXPECT_EQ(m_screen.Line(1).substr(0, 20), "USR_ERR:Out of range");
+            std::string limits = m_screen.Line(2);
+            limits.erase(0, limits.find_first_not_of(' '));
+            limits.erase(limits.find_last_not_of(' ') + 1);
+            EXPECT_EQ(limits, row.m_szLimits);
+            EXPECT_EQ(field(row.m_eOption, nullptr), row.m_dStart) << "nothing stored";
+        }
+        m_screen.Type("{NONE}");
+        while (m_screen.KeysLeft()) m_console.GetKey();
+    }
+    Common().m_tPressureUnit = ePressureUnitPsig;
+    c.SetNominalCellVolume(10);
 }
 
 // Calibration data.

@@ -149,3 +149,14 @@ bool ChainProcessTest::IsOpen(int slot) const
 {
     return ::semctl(Block(slot).m_cSemaphore.Id(), 0, GETVAL) == 1;
 }
+
+std::string ChainProcessTest::ChainState() const
+{
+    std::string text = "\nstates:";
+    for (int i = 0; i < ciSlots; ++i) text += " " + std::to_string(Block(i).m_iState);
+    for (int i = 0; m_pLine && i < m_pLine->m_sim.UnitCount(); ++i) {
+        text += "\nunit " + std::to_string(i) + " took:";
+        for (const std::string& frame : m_pLine->m_sim.ReceivedFrames(i)) text += " " + frame;
+    }
+    return text;
+}

@@ -44,6 +44,8 @@ protected:
     bool WaitForService(double limitS = 180.0) const;
     // The gate of the slot is open.
     bool IsOpen(int slot) const;
+    // For failure messages: each block's state and the frames each unit took.
+    std::string ChainState() const;
 
     SAMStatus& Block(int slot) const { return (*m_pBlocks)[slot]; }
     const CModulePipe& ModulePipe(int slot) const { return *m_apModulePipes[static_cast<std::size_t>(slot)]; }
