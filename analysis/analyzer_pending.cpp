@@ -11,7 +11,25 @@
 #include <ostream>
 
 // steps
-bool CAnalyzer::Fill(CControllerConsole*, double, bool) { return true; }
+bool CAnalyzer::Fill(CControllerConsole* console, double target, bool throughExpansion)
+{
+    m_pAnalysisInfo->m_iSubPhase = 0;
+    SOperation fill;
+    fill.m_aeStartValves[eValveFill] = eValveOpen;
+    fill.m_aeStartValves[eValveExpansion] = throughExpansion ? eValveOpen : eValveClosed;
+    fill.m_aeEndValves[eValveExpansion] = fill.m_aeStartValves[eValveExpansion];
+    fill.m_iOperation = '2';
+    fill.m_lParameter =
+        static_cast<std::int32_t>(target * 0.9995 / m_pAMControl->GetPressureScale()) +
+        m_pAMControl->GetPressureOffset();
+    m_pAMControl->DoOperation(fill, false);
+    for (int waits = 0; waits < 600; ++waits) {
+        if (m_pAMControl->IsOperationFinished()) return true;
+        if (!Wait(console, 0.5)) return false;
+    }
+    m_pAMControl->CancelOperation();
+    return false;
+}
 bool CAnalyzer::CheckFillTime(CControllerConsole*, CTimer&) { return true; }
 bool CAnalyzer::CheckForPressureDrop(CControllerConsole*, double, CTimer&) { return true; }
 bool CAnalyzer::Equilibrate(CControllerConsole*, NNamedValues::EValue, double* result)
@@ -20,14 +38,29 @@ bool CAnalyzer::Equilibrate(CControllerConsole*, NNamedValues::EValue, double* r
     return true;
 }
 void CAnalyzer::CondOpenBypassValve(double, NNamedValues::EValue) {}
-bool CAnalyzer::Wait(CControllerConsole*, CTimer&) { return true; }
-bool CAnalyzer::Wait(CControllerConsole*, double) { return true; }
+bool CAnalyzer::Wait(CControllerConsole*, CTimer& timer)
+{
+    timer.Sleep();
+    return true;
+}
+bool CAnalyzer::Wait(CControllerConsole*, double seconds)
+{
+    CTimer::SleepFor(seconds);
+    return true;
+}
 void CAnalyzer::WaitAndUpdateValves(CControllerConsole*, double) const {}
 void CAnalyzer::ShowValveStates(CControllerConsole*) const {}
 EValveState CAnalyzer::GetValveState(EValve valve) const { return m_pAMControl->GetValveState(valve); }
-bool CAnalyzer::HasBypassValve() const { return false; }
-double CAnalyzer::GetMaximumPressure() const { return cdHighMaximumPressure; }
-bool CAnalyzer::IsPressureOutOfRange(double) const { return false; }
+bool CAnalyzer::HasBypassValve() const
+{
+    return SSetupOptions::Instance().m_sCalibrationData.HasLargeCell() ||
+           m_pAMControl->IsHighPressure();
+}
+double CAnalyzer::GetMaximumPressure() const
+{
+    return m_pAMControl->IsHighPressure() ? cdHighMaximumPressure : 20.5;
+}
+bool CAnalyzer::IsPressureOutOfRange(double pressure) const { return pressure > GetMaximumPressure(); }
 void CAnalyzer::ToggleValve(EValve) {}
 void CAnalyzer::AveragePressures(bool) {}
 void CAnalyzer::SetReversePlumbed(bool) {}
