@@ -131,6 +131,10 @@ struct SSimUnitConfig {
 SSimUnitConfig SimUnitConfig(int chamberVolume = 10, const std::string& serialNumber = "0000",
                              bool highPressure = false);
 
+// The special-bits character ('0' plus the option mask) with the plumbing direction known and
+// reversed or not; the other options kept.
+int SimSpecialBitsWithPlumbing(int specialBits, bool reversed);
+
 // Options of the whole simulated chain.
 struct SSimOptions {
     bool m_fPacing = false;   // every byte takes its 19200-baud line time (10 bits) on every link
