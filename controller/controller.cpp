@@ -128,8 +128,8 @@ void CController::EditSetup()
 {
     // The menu edits the volumes the unit holds: read them first, send them back when kept.
     CAMControlBase* unit = m_pAnalyzer->GetAMControl();
-    m_pAnalyzer->LoadVolumeCalibration();
     SSetupOptions& setup = SSetupOptions::Instance();
+    m_pAnalyzer->LoadVolumeCalibration(setup.m_sCalibrationData);
     if (setup.Edit(m_pConsole, unit->GetChamberVolume())) {
         const SCalibrationDataSetup& calibration = setup.m_sCalibrationData;
         for (unsigned insert = 0; insert < 3; ++insert)

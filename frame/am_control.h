@@ -69,6 +69,8 @@ public:
     virtual float GetExpansionVolume(int insert) const = 0;
     virtual void ResetPressureCalibration() = 0;
     virtual void ResetTemperatureCalibration() = 0;
+    // False while the unit's readings are stale: it has stopped answering the chain's polls.
+    virtual bool IsAnswering() const = 0;
 
 protected:
     CAMControlBase() = default;
@@ -148,7 +150,7 @@ public:
 
     // False once the unit has missed two full polls in a row: the block's readings are then
     // stale, whatever its state says.
-    bool IsAnswering() const;
+    bool IsAnswering() const override;
 
     float GetNominalPressureScale() const;
     // The option mask without the character's 0x30 bits.

@@ -1,0 +1,201 @@
+// Least bodies of the analyzer's members that are still to come, so that everything links.
+// Each group goes once its own source takes it over.
+#include "analysis/analyzer.h"
+
+#include "analysis/collected_data.h"
+#include "foundation/named_values.h"
+#include "foundation/timer.h"
+#include "frame/controller_console.h"
+#include "settings/setup_options.h"
+
+#include <ostream>
+
+// steps
+bool CAnalyzer::Fill(CControllerConsole*, double, bool) { return true; }
+bool CAnalyzer::CheckFillTime(CControllerConsole*, CTimer&) { return true; }
+bool CAnalyzer::CheckForPressureDrop(CControllerConsole*, double, CTimer&) { return true; }
+bool CAnalyzer::Equilibrate(CControllerConsole*, NNamedValues::EValue, double* result)
+{
+    if (result) *result = m_pAMControl->GetPressure(true);
+    return true;
+}
+void CAnalyzer::CondOpenBypassValve(double, NNamedValues::EValue) {}
+bool CAnalyzer::Wait(CControllerConsole*, CTimer&) { return true; }
+bool CAnalyzer::Wait(CControllerConsole*, double) { return true; }
+void CAnalyzer::WaitAndUpdateValves(CControllerConsole*, double) const {}
+void CAnalyzer::ShowValveStates(CControllerConsole*) const {}
+EValveState CAnalyzer::GetValveState(EValve valve) const { return m_pAMControl->GetValveState(valve); }
+bool CAnalyzer::HasBypassValve() const { return false; }
+double CAnalyzer::GetMaximumPressure() const { return cdHighMaximumPressure; }
+bool CAnalyzer::IsPressureOutOfRange(double) const { return false; }
+void CAnalyzer::ToggleValve(EValve) {}
+void CAnalyzer::AveragePressures(bool) {}
+void CAnalyzer::SetReversePlumbed(bool) {}
+
+// display
+void FormatAction(std::ostream&, NAction::EAction, int) {}
+void FormatProgress(std::ostream&, int, int, bool) {}
+std::string FormatPressureReading(const std::string&, NAction::EAction, const DPressure&)
+{
+    return std::string();
+}
+std::string FormatResult(NNamedValues::EValue, const TFormattedValue<double>&, int)
+{
+    return std::string();
+}
+void CAnalyzer::ShowRealtimeMessage(CControllerConsole*, NAction::EAction, int) {}
+bool CAnalyzer::WarnIfNoData() const { return false; }
+bool CAnalyzer::WarnIfNoStandardDeviation() const { return false; }
+void CAnalyzer::ShowResult(CControllerConsole*) {}
+void CAnalyzer::ShowCycleResult(CControllerConsole*) {}
+void CAnalyzer::ShowZeroVolumeResult(CControllerConsole*) {}
+void CAnalyzer::ShowCalibrationResult(CControllerConsole*) {}
+void CAnalyzer::ShowError(CControllerConsole*, NNamedValues::EValue, ELogMessage code)
+{
+    m_pLogHandler->SendLogMessage(code);
+}
+
+// unit attachment (the start-up's least form)
+std::string CAnalyzer::ReadSerialNumber() const
+{
+    // A reading is taken once two in a row agree; the fifth is taken as it is.
+    std::string previous;
+    for (int reading = 1;; ++reading) {
+        const std::string serial = m_pAMControl->GetSerialNumber(true);
+        if ((!previous.empty() && serial == previous) || reading == 5) return serial;
+        previous = serial;
+        CTimer::SleepFor(0.5);
+    }
+}
+
+bool CAnalyzer::LoadCalibrationData(CControllerConsole* console)
+{
+    const std::string serial = ReadSerialNumber();
+    bool loaded = !serial.empty() && m_pAMControl->ReadCalibrationFile(serial);
+    if (!loaded) loaded = m_pAMControl->LoadAMCalibration();
+    if (!loaded) {
+        m_pLogHandler->SendLogMessage(eLogCalibrationNotRead,
+                                      static_cast<unsigned short>(m_pAMControl->GetUnitNumber()));
+        console->Beep(1);
+        console->SetLines(NNamedValues::String(static_cast<NNamedValues::EValue>(3712),
+                                               NNamedValues::CurrentLanguage()),
+                          "", false);
+        return false;
+    }
+    SSetupOptions::SetPressureDependentTypes(m_pAMControl->IsHighPressure());
+    LoadVolumeCalibration(SSetupOptions::Instance().m_sCalibrationData);
+    return true;
+}
+
+bool CAnalyzer::IsNewAM(CControllerConsole* console, const std::string& serialNumber,
+                        const std::string& previousSerialNumber)
+{
+    const std::string prompt =
+        NNamedValues::String(static_cast<NNamedValues::EValue>(3804), NNamedValues::CurrentLanguage()) +
+        serialNumber + "?";
+    m_pAMControl->SetSerialNumberQuery(previousSerialNumber);
+    bool answer = false;
+    for (;;) {
+        console->Beep(1);
+        console->SetLines(prompt, answer ? "Yes" : "No", false);
+        const EKeyCode key = console->GetKey();
+        if (key == eKeyEnter || key == eKeyFinish) break;
+        if (key == eKeyRemoteYes || key == eKeyRemoteNo) {
+            answer = key == eKeyRemoteYes;
+            break;
+        }
+        if (key == eKeyNext) answer = !answer;
+        CTimer::SleepFor(0.2);
+    }
+    m_pAMControl->UnsetSerialNumberQuery();
+    return answer;
+}
+
+void CAnalyzer::LoadDataSetsFromDisk()
+{
+    SSetupOptions& setup = SSetupOptions::Instance();
+    const std::string serial = m_pAMControl->GetSerialNumber(false);
+    setup.Load(s_szModel, serial);
+    SCalibrationDataSetup& calibration = setup.m_sCalibrationData;
+    calibration.ResetNominalVolumes(m_pAMControl->GetChamberVolume(), false);
+    const int reversed = m_pAMControl->IsReversePlumbed();
+    if (reversed == 2)
+        m_pAMControl->SetReversePlumbed(calibration.DefaultReversedPlumbing());
+    else
+        calibration.m_fReversedPlumbing = reversed == 1;
+    calibration.ResetNominalVolumes(m_pAMControl->GetChamberVolume(), false);
+    setup.Save(s_szModel, serial, 0);
+}
+
+void CAnalyzer::ReleasePressure()
+{
+    m_pAMControl->SetValves(eValveClosed, eValveOpen, eValveOpen, eValveClosed, true);
+}
+
+void CAnalyzer::ReleasePressure(CControllerConsole*, double, bool) { ReleasePressure(); }
+
+std::string CAnalyzer::GetSerialNumber() const { return m_pAMControl->GetSerialNumber(false); }
+
+void CAnalyzer::SetSerialNumber(const std::string& serialNumber)
+{
+    m_pAMControl->SetSerialNumber(serialNumber);
+    SSetupOptions::Instance().Save(s_szModel, serialNumber, 0);
+}
+
+// remote start
+void CAnalyzer::SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysis& parameters)
+{
+    m_sStart = parameters;
+}
+
+// calibration values
+bool CAnalyzer::SetCalibrationTemperature(const DEnteredTemperature&) { return false; }
+bool CAnalyzer::SetCalibrationPressure(const DPressure&) { return false; }
+void CAnalyzer::SaveVolumeCalibration(const SCalibrationDataSetup&) const {}
+void CAnalyzer::SetNominalCellVolumes(int) {}
+
+bool CAnalyzer::IsTemperatureOutOfRange() const
+{
+    const double celsius = m_pAMControl->GetTemperature();
+    return celsius < -10.0 || celsius > 60.0;
+}
+
+DPressure CAnalyzer::GetCalibrationPressure() const { return DPressure(0.0); }
+
+bool CAnalyzer::IsPressureOutOfRange() const
+{
+    const DPressure pressure(m_pAMControl->GetPressure(false));
+    return pressure.m_tValue > pressure.GetMaximum();
+}
+
+void CAnalyzer::SetReferenceVolume(float, unsigned char) {}
+void CAnalyzer::UpdateVolumeCalibration() {}
+
+void CAnalyzer::LoadVolumeCalibration(SCalibrationDataSetup& calibration) const
+{
+    if (calibration.m_aCellVolumes.GetCount() < 3) calibration.m_aCellVolumes.Resize(3);
+    if (calibration.m_aExpansionVolumes.GetCount() < 3) calibration.m_aExpansionVolumes.Resize(3);
+    for (unsigned insert = 0; insert < 3; ++insert) {
+        calibration.m_aCellVolumes[insert].m_tValue =
+            m_pAMControl->GetCellVolume(static_cast<int>(insert));
+        calibration.m_aExpansionVolumes[insert].m_tValue =
+            m_pAMControl->GetExpansionVolume(static_cast<int>(insert));
+    }
+}
+
+void CAnalyzer::SetAMCalibration(const SCalibrationData&) {}
+
+// outputs
+void CAnalyzer::SendReport(std::ostream&, bool) {}
+void CAnalyzer::SendData(std::ostream&) {}
+void CAnalyzer::Print(CControllerConsole*) {}
+void CAnalyzer::Transmit(CControllerConsole*) {}
+void CAnalyzer::PrintHTMLReport(bool) {}
+void CAnalyzer::SendEMailReport(CControllerConsole*) {}
+bool CAnalyzer::SendMail(const std::string&, const std::string&, const std::string&) const
+{
+    return false;
+}
+
+// review
+void CAnalyzer::Review(CControllerConsole*) {}
