@@ -10,28 +10,6 @@
 
 #include <ostream>
 
-// steps
-bool CAnalyzer::Fill(CControllerConsole*, double, bool) { return true; }
-bool CAnalyzer::CheckFillTime(CControllerConsole*, CTimer&) { return true; }
-bool CAnalyzer::CheckForPressureDrop(CControllerConsole*, double, CTimer&) { return true; }
-bool CAnalyzer::Equilibrate(CControllerConsole*, NNamedValues::EValue, double* result)
-{
-    if (result) *result = m_pAMControl->GetPressure(true);
-    return true;
-}
-void CAnalyzer::CondOpenBypassValve(double, NNamedValues::EValue) {}
-bool CAnalyzer::Wait(CControllerConsole*, CTimer&) { return true; }
-bool CAnalyzer::Wait(CControllerConsole*, double) { return true; }
-void CAnalyzer::WaitAndUpdateValves(CControllerConsole*, double) const {}
-void CAnalyzer::ShowValveStates(CControllerConsole*) const {}
-EValveState CAnalyzer::GetValveState(EValve valve) const { return m_pAMControl->GetValveState(valve); }
-bool CAnalyzer::HasBypassValve() const { return false; }
-double CAnalyzer::GetMaximumPressure() const { return cdHighMaximumPressure; }
-bool CAnalyzer::IsPressureOutOfRange(double) const { return false; }
-void CAnalyzer::ToggleValve(EValve) {}
-void CAnalyzer::AveragePressures(bool) {}
-void CAnalyzer::SetReversePlumbed(bool) {}
-
 // display
 void FormatAction(std::ostream&, NAction::EAction, int) {}
 void FormatProgress(std::ostream&, int, int, bool) {}

@@ -115,7 +115,7 @@ public:
     float GetExpansionVolume(int insert) const override;
     void ResetPressureCalibration() override;
     void ResetTemperatureCalibration() override;
-    bool IsAnswering() const;
+    bool IsAnswering() const override;
 
 private:
     // The slot's console: triggers are checked before each key is read.
