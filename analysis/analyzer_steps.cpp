@@ -37,6 +37,10 @@ constexpr long clMostSamples = 999;
 // The bypass opens once the pressure is this close to where it comes to rest.
 constexpr double cdBypassMargin = 0.3;
 constexpr double cdValveRefreshS = 0.2;
+// The equilibrations: without a result (zeroing, vent, purge hold), P1 and P2.
+constexpr NNamedValues::EValue ceEquilibrate = static_cast<NNamedValues::EValue>(1402);
+constexpr NNamedValues::EValue ceEquilibrateP1 = static_cast<NNamedValues::EValue>(1403);
+constexpr NNamedValues::EValue ceEquilibrateP2 = static_cast<NNamedValues::EValue>(1404);
 
 const SAnalysisParametersSetup& AnalysisSetup()
 {
@@ -210,9 +214,9 @@ void CAnalyzer::TraceEquilibration(NNamedValues::EValue action, double pressure)
     // The conditioning run (no cycle counted yet: -1) leaves no trace.
     if (!m_pCurrentData || m_pCurrentData->Cycles() < 0) return;
     const unsigned long set = static_cast<unsigned long>(m_pCurrentData->Cycles());
-    if (action == NNamedValues::eActionEquilibrateP1 && m_sParameters.m_fTraceP1Equilibration)
+    if (action == ceEquilibrateP1 && m_sParameters.m_fTraceP1Equilibration)
         m_pAnalysisInfo->m_cP1Trace.AddEquilibrationPoint(set, static_cast<float>(pressure));
-    else if (action == NNamedValues::eActionEquilibrateP2 && m_sParameters.m_fTraceP2Equilibration)
+    else if (action == ceEquilibrateP2 && m_sParameters.m_fTraceP2Equilibration)
         m_pAnalysisInfo->m_cP2Trace.AddEquilibrationPoint(set, static_cast<float>(pressure));
 }
 
@@ -238,10 +242,10 @@ void CAnalyzer::CondOpenBypassValve(double pressure, NNamedValues::EValue action
 {
     if (!HasBypassValve() || m_pAMControl->IsOpen(eValveBypass)) return;
     double reference = 0.0;
-    if (action == NNamedValues::eActionEquilibrateP2) {
+    if (action == ceEquilibrateP2) {
         if (!m_pCurrentData || m_pCurrentData->Cycles() <= 0) return;
         reference = m_pCurrentData->P2(-1);
-    } else if (action != NNamedValues::eActionEquilibrate) {
+    } else if (action != ceEquilibrate) {
         return;
     }
     if (pressure - reference < cdBypassMargin) m_pAMControl->OpenValve(eValveBypass, false);
