@@ -27,11 +27,11 @@ class CTimedLog : public CRecordingLog {
 public:
     void SendLogMessage(ELogMessage code) override
     {
-        m_adSeconds.push_back(static_cast<double>(NPlatform::MonotonicUs()) / 1e6);
+        m_aulUs.push_back(NPlatform::MonotonicUs());
         CRecordingLog::SendLogMessage(code);
     }
     using CRecordingLog::SendLogMessage;
-    std::vector<double> m_adSeconds;
+    std::vector<std::uint64_t> m_aulUs;
 };
 
 // Both lines of every queued message, queue 0 first.
@@ -47,52 +47,63 @@ public:
     return messages;
 }
 
-class StepsTest : public EngineTest {
-protected:
-    void SetUp() override
+// One analyzer on its own fake unit, console and log, over the fixture's records, settings and
+// clock: a fresh one for each case of a table.
+class CBench {
+public:
+    explicit CBench(CSlotRecords& records)
+        : m_cAnalyzer(&m_cUnit, &records.Live(), &records.Cal1(), &records.Cal2(), &m_cLog),
+          m_ulStartUs(NPlatform::MonotonicUs())
     {
-        EngineTest::SetUp();
-        m_pAnalyzer = std::make_unique<CAnalyzer>(&m_unit, &m_records.Live(), &m_records.Cal1(),
-                                                  &m_records.Cal2(), &m_timedLog);
-        m_ulStartUs = NPlatform::MonotonicUs();
     }
 
     // An analysis past its initialization: a data set with no cycle, the phase no longer the
     // termination.
     void StartAnalysis()
     {
-        Analyzer().SetOperation(NOperation::eAnalysis);
-        Analyzer().Initialize(&m_console);
-        m_unit.ClearCalls();
-        m_unit.ResetTime();
+        m_cAnalyzer.SetOperation(NOperation::eAnalysis);
+        m_cAnalyzer.Initialize(&m_cConsole);
+        m_cUnit.ClearCalls();
+        m_cUnit.ResetTime();
         m_ulStartUs = NPlatform::MonotonicUs();
     }
 
-    double Seconds() const { return static_cast<double>(NPlatform::MonotonicUs() - m_ulStartUs) / 1e6; }
+    // Virtual seconds since the start.
+    double Seconds() const { return ToSeconds(NPlatform::MonotonicUs()); }
+    double ToSeconds(std::uint64_t us) const { return static_cast<double>(us - m_ulStartUs) / 1e6; }
     std::vector<double> LogSeconds() const
     {
         std::vector<double> seconds;
-        for (double s : m_timedLog.m_adSeconds) seconds.push_back(s - static_cast<double>(m_ulStartUs) / 1e6);
+        for (std::uint64_t us : m_cLog.m_aulUs) seconds.push_back(ToSeconds(us));
         return seconds;
     }
     std::vector<std::string> Arguments(const std::string& name) const
     {
         std::vector<std::string> arguments;
-        for (const auto& call : m_unit.CallsNamed(name)) arguments.push_back(call.m_szArguments);
+        for (const auto& call : m_cUnit.CallsNamed(name)) arguments.push_back(call.m_szArguments);
         return arguments;
     }
-    // The virtual seconds of each call of that name and those arguments.
+    // When each call of that name and those arguments came.
     std::vector<double> CallSeconds(const std::string& name, const std::string& arguments) const
     {
         std::vector<double> seconds;
-        for (const auto& call : m_unit.CallsNamed(name))
-            if (call.m_szArguments == arguments)
-                seconds.push_back(static_cast<double>(call.m_ullUs - m_ulStartUs) / 1e6);
+        for (const auto& call : m_cUnit.CallsNamed(name))
+            if (call.m_szArguments == arguments) seconds.push_back(ToSeconds(call.m_ullUs));
         return seconds;
     }
 
-    CTimedLog m_timedLog;
-    std::uint64_t m_ulStartUs = 0;
+    CFakeUnitLink m_cUnit;
+    CScriptedConsole m_cScreen;
+    CControllerConsole m_cConsole{&m_cScreen};
+    CTimedLog m_cLog;
+    CAnalyzer m_cAnalyzer;
+    std::uint64_t m_ulStartUs;
+};
+
+class StepsTest : public EngineTest {
+protected:
+    CBench& Bench() { return m_cBench; }
+    CBench m_cBench{m_records};
 };
 
 // ---- Equilibrate
@@ -165,20 +176,21 @@ class EquilibrateTest : public StepsTest, public ::testing::WithParamInterface<S
 
 TEST_P(EquilibrateTest, EndsAsItsModeAndReadingsSay)
 {
+    CBench& b = Bench();
     const SEquilibrateRow& row = GetParam();
     AnalysisSetup().m_tP1P2EndBy.m_tValue =
         row.m_fFixedInterval ? NNamedValues::eEndByFixedInterval : NNamedValues::eEndByEquilibrate;
     AnalysisSetup().m_iIntervalTime.m_tValue = row.m_iInterval;
     AnalysisSetup().m_dEquilibrationRate.m_tValue = row.m_dRate;
-    StartAnalysis();
-    m_unit.SetPressureFunction(row.m_fnPressure);
+    b.StartAnalysis();
+    b.m_cUnit.SetPressureFunction(row.m_fnPressure);
     SSharedAnalysisInfo& live = m_records.Live();
     live.m_iEquilibrating = 7;
     live.m_flCurrentRate = -1.0f;
     live.m_flTargetRate = -1.0f;
 
     double result = -100.0;
-    const bool reached = Analyzer().Equilibrate(&m_console, row.m_eAction, row.m_fWantResult ? &result : nullptr);
+    const bool reached = b.m_cAnalyzer.Equilibrate(&b.m_cConsole, row.m_eAction, row.m_fWantResult ? &result : nullptr);
 
     EXPECT_EQ(reached, row.m_fReached);
     if (!std::isnan(row.m_dResult)) {
@@ -187,14 +199,14 @@ TEST_P(EquilibrateTest, EndsAsItsModeAndReadingsSay)
     if (!row.m_fWantResult || !row.m_fReached) {
         EXPECT_EQ(result, -100.0);
     }
-    EXPECT_EQ(m_timedLog.Codes(), row.m_aeCodes);
-    const double ended = row.m_aeCodes.empty() ? Seconds() : LogSeconds().at(0);
+    EXPECT_EQ(b.m_cLog.Codes(), row.m_aeCodes);
+    const double ended = row.m_aeCodes.empty() ? b.Seconds() : b.LogSeconds().at(0);
     EXPECT_GE(ended, row.m_dMinSeconds - 1e-9);
     EXPECT_LE(ended, row.m_dMaxSeconds + 1e-9);
     // Averaging is on exactly while it runs.
-    EXPECT_EQ(Arguments("AveragePressures"), (std::vector<std::string>{"1", "0"}));
-    EXPECT_EQ(m_unit.Calls().front().m_szName, "AveragePressures");
-    EXPECT_FALSE(m_unit.IsAveraging());
+    EXPECT_EQ(b.Arguments("AveragePressures"), (std::vector<std::string>{"1", "0"}));
+    EXPECT_EQ(b.m_cUnit.Calls().front().m_szName, "AveragePressures");
+    EXPECT_FALSE(b.m_cUnit.IsAveraging());
     if (row.m_fRateFields) {
         EXPECT_FLOAT_EQ(live.m_flTargetRate, static_cast<float>(row.m_dRate));
         EXPECT_GE(live.m_flCurrentRate, 0.0f);
@@ -213,31 +225,275 @@ INSTANTIATE_TEST_SUITE_P(Rows, EquilibrateTest, ::testing::ValuesIn(EquilibrateR
 
 TEST_F(StepsTest, EquilibrationTracesGoToTheCycleAndNoneWhileConditioning)
 {
+    CBench& b = Bench();
     SAnalysisParameters parameters;
     parameters.m_fTraceP1Equilibration = true;
-    Analyzer().SetAnalysisParameters(parameters);
+    b.m_cAnalyzer.SetAnalysisParameters(parameters);
     AnalysisSetup().m_iPurgeCount.m_tValue = 1;
     SSharedAnalysisInfo& live = m_records.Live();
     live.m_cP1Trace.SetEquilibrationDataSize(20);
     live.m_cP2Trace.SetEquilibrationDataSize(20);
 
     // Initialization, one purge and the conditioning cycle: no trace.
-    Analyzer().SetOperation(NOperation::eAnalysis);
-    ASSERT_TRUE(Analyzer().Prepare(&m_console));
-    EXPECT_EQ(Analyzer().GetCurrentData()->Cycles(), 0);
+    b.m_cAnalyzer.SetOperation(NOperation::eAnalysis);
+    ASSERT_TRUE(b.m_cAnalyzer.Prepare(&b.m_cConsole));
+    EXPECT_EQ(b.m_cAnalyzer.GetCurrentData()->Cycles(), 0);
     EXPECT_EQ(live.m_cP1Trace.m_aulWritten[0], 0u);
 
     // The first cycle's P1 readings go to set 0, the next cycle's to set 1; P2 is not asked
     // for and a wait without result traces nothing.
-    ASSERT_TRUE(Analyzer().Run(&m_console));
+    ASSERT_TRUE(b.m_cAnalyzer.Run(&b.m_cConsole));
     const std::uint32_t first = live.m_cP1Trace.m_aulWritten[0];
     EXPECT_GE(first, 9u);
-    ASSERT_TRUE(Analyzer().Equilibrate(&m_console, ceNoResult, nullptr));
+    ASSERT_TRUE(b.m_cAnalyzer.Equilibrate(&b.m_cConsole, ceNoResult, nullptr));
     EXPECT_EQ(live.m_cP1Trace.m_aulWritten[0], first);
-    ASSERT_TRUE(Analyzer().Run(&m_console));
+    ASSERT_TRUE(b.m_cAnalyzer.Run(&b.m_cConsole));
     EXPECT_EQ(live.m_cP1Trace.m_aulWritten[0], first);
     EXPECT_GE(live.m_cP1Trace.m_aulWritten[1], 9u);
     for (int set = 0; set < 3; ++set) EXPECT_EQ(live.m_cP2Trace.m_aulWritten[set], 0u) << set;
+}
+
+
+// ---- Fill
+
+// A fake whose transducer calibration a test sets.
+class CCalibratedLink : public CFakeUnitLink {
+public:
+    float GetPressureScale() const override { return m_flScale; }
+    std::int32_t GetPressureOffset() const override { return m_lOffset; }
+    float m_flScale = cflScale;
+    std::int32_t m_lOffset = clOffset;
+};
+
+TEST_F(StepsTest, FillSendsTheTruncatedCountAndHoldsAfterTheDropCheck)
+{
+    CBench& b = Bench();
+    b.StartAnalysis();
+    ASSERT_TRUE(b.m_cAnalyzer.Fill(&b.m_cConsole, 19.5, false));
+    // 19.5 × 0.9995 / 0.0001 is 194902.50...: truncated, not rounded.
+    ASSERT_EQ(b.m_cUnit.Operations().size(), 1u);
+    EXPECT_EQ(b.Arguments("DoOperation"), (std::vector<std::string>{"'2',830715,1,0,0,0->0,0,0,0,no wait"}));
+    // The unit's fill ends after 1 s; then ten 0.2 s waits before the pressure is checked.
+    EXPECT_DOUBLE_EQ(b.Seconds(), 3.0);
+    EXPECT_TRUE(b.CallSeconds("OpenValve", "0,no wait").empty());
+    EXPECT_EQ(m_records.Live().m_iSubPhase, 0);
+}
+
+TEST_F(StepsTest, FillThroughTheExpansionVolumeEndsWithTheUnitsOperationUnchecked)
+{
+    CBench& b = Bench();
+    b.StartAnalysis();
+    b.m_cUnit.SetPressureFunction([](double) { return 3.0; });  // far below: no top-up either
+    ASSERT_TRUE(b.m_cAnalyzer.Fill(&b.m_cConsole, 19.5, true));
+    EXPECT_EQ(b.Arguments("DoOperation"), (std::vector<std::string>{"'2',830715,1,1,0,0->0,1,0,0,no wait"}));
+    EXPECT_DOUBLE_EQ(b.Seconds(), 1.0);
+    EXPECT_TRUE(b.m_cUnit.CallsNamed("OpenValve").empty());
+}
+
+TEST_F(StepsTest, ASagIsToppedUpEveryTwoSecondsUntilItHoldsAbove9995PerMille)
+{
+    CBench& b = Bench();
+    b.StartAnalysis();
+    const double target = 19.5;
+    b.m_cUnit.SetPressureFunction([&b, target](double t) {
+        if (t < 1.0) return target * t;
+        // At 99.95 % exactly it has sagged; after two pulses it holds just above.
+        return b.CallSeconds("OpenValve", "0,no wait").size() < 2 ? target * 0.9995 : target * 0.99951;
+    });
+    ASSERT_TRUE(b.m_cAnalyzer.Fill(&b.m_cConsole, target, false));
+    EXPECT_EQ(b.CallSeconds("OpenValve", "0,no wait"), (std::vector<double>{3.0, 5.0}));
+    // Each pulse closes at once.
+    EXPECT_EQ(b.CallSeconds("CloseValve", "0,no wait"), (std::vector<double>{3.0, 5.0}));
+    EXPECT_DOUBLE_EQ(b.Seconds(), 7.0);
+}
+
+TEST_F(StepsTest, AFillThatNeverHoldsFailsAt300SecondsTopUpsIncluded)
+{
+    struct SCase {
+        const char* m_szName;
+        double m_dOperationSeconds;
+        std::size_t m_uiPulses;
+    };
+    for (const SCase& c : {SCase{"the fill never ends", 1000.0, 0}, SCase{"it never holds", 1.0, 149}}) {
+        SCOPED_TRACE(c.m_szName);
+        CBench b(m_records);
+        b.StartAnalysis();
+        b.m_cUnit.SetOperationSeconds([&c](const SOperation&) { return c.m_dOperationSeconds; });
+        b.m_cUnit.SetPressureFunction([](double t) { return std::min(t, 18.0); });
+        EXPECT_FALSE(b.m_cAnalyzer.Fill(&b.m_cConsole, 19.5, false));
+        EXPECT_EQ(b.m_cLog.Codes(), (std::vector<ELogMessage>{eLogFillFailure}));
+        EXPECT_DOUBLE_EQ(b.LogSeconds().at(0), 300.0);
+        EXPECT_EQ(b.CallSeconds("OpenValve", "0,no wait").size(), c.m_uiPulses);
+        const std::vector<std::string> commands = b.m_cUnit.Commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands[commands.size() - 2], "CancelOperation");
+        EXPECT_EQ(b.Arguments("CloseValve").back(), "0,no wait");
+    }
+}
+
+TEST_F(StepsTest, AFillCountTheUnitCannotTakeFailsAtOnceSendingNothing)
+{
+    CBench& b = Bench();
+    struct SCase {
+        const char* m_szName;
+        float m_flScale;
+        std::int32_t m_lOffset;
+        double m_dTarget;
+    };
+    const SCase cases[] = {
+        {"scale 0", 0.0f, CFakeUnitLink::clOffset, 19.5},
+        {"negative scale", -0.0001f, CFakeUnitLink::clOffset, 19.5},
+        {"scale not a number", std::numeric_limits<float>::quiet_NaN(), CFakeUnitLink::clOffset, 19.5},
+        {"infinite scale", std::numeric_limits<float>::infinity(), CFakeUnitLink::clOffset, 19.5},
+        {"target not a number", 0.0001f, CFakeUnitLink::clOffset, cdNaN},
+        {"infinite target", 0.0001f, CFakeUnitLink::clOffset, cdInf},
+        {"count beyond 32 bits", 1e-9f, CFakeUnitLink::clOffset, 19.5},
+        {"offset pushes it beyond", 0.0001f, 2147400000, 19.5},
+        {"negative count beyond 32 bits", 1e-9f, CFakeUnitLink::clOffset, -19.5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        CCalibratedLink unit;
+        unit.m_flScale = c.m_flScale;
+        unit.m_lOffset = c.m_lOffset;
+        CTimedLog log;
+        CAnalyzer analyzer(&unit, &m_records.Live(), &m_records.Cal1(), &m_records.Cal2(), &log);
+        EXPECT_FALSE(analyzer.Fill(&b.m_cConsole, c.m_dTarget, false));
+        EXPECT_TRUE(unit.Operations().empty());
+        EXPECT_TRUE(unit.Commands().empty());
+        EXPECT_EQ(log.Codes(), (std::vector<ELogMessage>{eLogFillFailure}));
+    }
+    // The largest count that fits is sent.
+    CCalibratedLink unit;
+    unit.m_lOffset = 2147483647 - 195000;
+    CAnalyzer analyzer(&unit, &m_records.Live(), &m_records.Cal1(), &m_records.Cal2(), &b.m_cLog);
+    unit.SetOperationSeconds([](const SOperation&) { return 0.0; });
+    analyzer.Fill(&b.m_cConsole, 19.5, true);
+    ASSERT_EQ(unit.Operations().size(), 1u);
+    EXPECT_EQ(unit.Operations()[0].m_lParameter, 2147483647 - 195000 + 194902);
+}
+
+// ---- Pressure limits and the bypass valve
+
+TEST_F(StepsTest, ThePressureLimitIsTheUnitsMaximumItselfIncluded)
+{
+    CBench& b = Bench();
+    struct SCase {
+        bool m_fHighPressure;
+        double m_dPressure;
+        bool m_fOut;
+    };
+    const SCase cases[] = {
+        {false, 20.5, false}, {false, 20.5001, true}, {true, 20.5001, false},
+        {true, 520.0, false}, {true, 520.0001, true}, {false, -5.0, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.m_dPressure) + (c.m_fHighPressure ? " high" : " standard"));
+        b.m_cUnit.SetHighPressure(c.m_fHighPressure);
+        EXPECT_DOUBLE_EQ(b.m_cAnalyzer.GetMaximumPressure(), c.m_fHighPressure ? 520.0 : 20.5);
+        EXPECT_EQ(b.m_cAnalyzer.IsPressureOutOfRange(c.m_dPressure), c.m_fOut);
+    }
+}
+
+TEST_F(StepsTest, AnOverrangeDuringTheFillCancelsItAndClosesTheFillValve)
+{
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high pressure" : "standard");
+        CBench b(m_records);
+        b.m_cUnit.SetHighPressure(high);
+        b.StartAnalysis();
+        b.m_cUnit.SetPressureFunction([high](double t) { return t < 0.5 ? 1.0 : (high ? 520.0001 : 20.5001); });
+        EXPECT_FALSE(b.m_cAnalyzer.Fill(&b.m_cConsole, 19.5, false));
+        EXPECT_EQ(b.m_cLog.Codes(), (std::vector<ELogMessage>{eLogOverrange}));
+        EXPECT_DOUBLE_EQ(b.LogSeconds().at(0), 0.5);
+        EXPECT_EQ(b.m_cUnit.Commands(), (std::vector<std::string>{"DoOperation", "CancelOperation", "CloseValve"}));
+        EXPECT_EQ(b.Arguments("CloseValve"), (std::vector<std::string>{"0,no wait"}));
+    }
+    // After the fill only the check fails: no operation runs any more.
+    CBench after(m_records);
+    after.StartAnalysis();
+    after.m_cUnit.SetPressureFunction([](double t) { return t < 1.0 ? 1.0 : 20.5001; });
+    EXPECT_FALSE(after.m_cAnalyzer.Fill(&after.m_cConsole, 19.5, false));
+    EXPECT_EQ(after.m_cLog.Codes(), (std::vector<ELogMessage>{eLogOverrange}));
+    EXPECT_EQ(after.m_cUnit.Commands(), (std::vector<std::string>{"DoOperation"}));
+}
+
+TEST_F(StepsTest, TheBypassOpensNearItsRestingPressureOnUnitsThatHaveOne)
+{
+    struct SCase {
+        const char* m_szName;
+        int m_iChamber;
+        bool m_fHighPressure;
+        NNamedValues::EValue m_eAction;
+        double m_dLastP2;  // NaN: no cycle stored
+        bool m_fOpenAlready;
+        double m_dPressure;
+        bool m_fOpens;
+    };
+    const SCase cases[] = {
+        {"no bypass valve", 10, false, ceNoResult, cdNaN, false, 0.0, false},
+        {"large cell near zero", 2000, false, ceNoResult, cdNaN, false, 0.29, true},
+        {"large cell at the margin", 2000, false, ceNoResult, cdNaN, false, 0.3, false},
+        {"high pressure near zero", 10, true, ceNoResult, cdNaN, false, 0.1, true},
+        {"already open", 2000, false, ceNoResult, cdNaN, true, 0.0, false},
+        {"P1 never", 2000, false, ceP1, 8.0, false, 0.0, false},
+        {"P2 without a stored cycle", 2000, false, ceP2, cdNaN, false, 0.0, false},
+        {"P2 near the last P2", 2000, false, ceP2, 8.0, false, 8.2, true},
+        {"P2 above the margin", 2000, false, ceP2, 8.0, false, 8.31, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        CBench b(m_records);
+        Settings().m_sCalibrationData.SetNominalCellVolume(c.m_iChamber);
+        b.m_cUnit.SetHighPressure(c.m_fHighPressure);
+        b.StartAnalysis();
+        if (!std::isnan(c.m_dLastP2)) b.m_cAnalyzer.AddDataPoint(12.0, c.m_dLastP2, 25.0, CTimeInterval(1000));
+        if (c.m_fOpenAlready) b.m_cUnit.OpenValve(eValveBypass, false);
+        b.m_cUnit.ClearCalls();
+        b.m_cAnalyzer.CondOpenBypassValve(c.m_dPressure, c.m_eAction);
+        EXPECT_EQ(b.Arguments("OpenValve"), c.m_fOpens ? std::vector<std::string>{"3,no wait"} : std::vector<std::string>{});
+        EXPECT_EQ(b.m_cAnalyzer.HasBypassValve(), c.m_iChamber > 500 || c.m_fHighPressure);
+    }
+}
+
+TEST_F(StepsTest, AUnitWithoutABypassValveShowsItClosed)
+{
+    CBench& b = Bench();
+    b.m_cUnit.SetValves(eValveOpen, eValveClosed, eValveOpen, eValveOpen, false);
+    EXPECT_EQ(b.m_cAnalyzer.GetValveState(eValveBypass), eValveClosed);
+    EXPECT_EQ(b.m_cAnalyzer.GetValveState(eValveVent), eValveOpen);
+    b.m_cAnalyzer.ShowValveStates(&b.m_cConsole);
+    EXPECT_EQ(b.m_cScreen.Line(0), b.m_cConsole.GetStoredLine(CControllerConsole::eLine0));
+    const std::string withoutBypass = b.m_cScreen.Line(0);
+    Settings().m_sCalibrationData.SetNominalCellVolume(2000);
+    EXPECT_EQ(b.m_cAnalyzer.GetValveState(eValveBypass), eValveOpen);
+    b.m_cAnalyzer.ShowValveStates(&b.m_cConsole);
+    EXPECT_NE(b.m_cScreen.Line(0), withoutBypass);
+}
+
+TEST_F(StepsTest, ValveHelpersToggleAverageAndSetThePlumbing)
+{
+    CBench& b = Bench();
+    b.m_cAnalyzer.ToggleValve(eValveVent);
+    b.m_cAnalyzer.ToggleValve(eValveVent);
+    b.m_cAnalyzer.ToggleValve(eValveFill);
+    EXPECT_EQ(b.Arguments("OpenValve"), (std::vector<std::string>{"2,no wait", "0,no wait"}));
+    EXPECT_EQ(b.Arguments("CloseValve"), (std::vector<std::string>{"2,no wait"}));
+    b.m_cAnalyzer.SetReversePlumbed(true);
+    EXPECT_EQ(b.m_cUnit.IsReversePlumbed(), 1);
+    EXPECT_TRUE(Settings().m_sCalibrationData.m_fReversedPlumbing);
+    b.m_cAnalyzer.SetReversePlumbed(false);
+    EXPECT_FALSE(Settings().m_sCalibrationData.m_fReversedPlumbing);
+    b.m_cAnalyzer.AveragePressures(true);
+    EXPECT_TRUE(b.m_cUnit.IsAveraging());
+
+    // The valve line follows the unit every 0.2 s, reading no keys.
+    b.m_cUnit.ClearCalls();
+    b.m_cScreen.Key(eKeyEscape);
+    b.m_cAnalyzer.WaitAndUpdateValves(&b.m_cConsole, 1.0);
+    EXPECT_DOUBLE_EQ(b.Seconds(), 1.0);
+    EXPECT_EQ(NPlatform::Host::RecordedPauseLengths().back(), 200000u);
+    EXPECT_TRUE(b.m_cScreen.KeysLeft());
 }
 
 }  // namespace
