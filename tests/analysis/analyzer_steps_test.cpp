@@ -6,6 +6,7 @@
 #include "foundation/timer.h"
 #include "platform/platform.h"
 #include "support/engine_fixture.h"
+#include "support/trigger_console.h"
 
 #include <cmath>
 #include <functional>
@@ -93,7 +94,7 @@ public:
     }
 
     CFakeUnitLink m_cUnit;
-    CScriptedConsole m_cScreen;
+    CTriggerConsole m_cScreen;
     CControllerConsole m_cConsole{&m_cScreen};
     CTimedLog m_cLog;
     CAnalyzer m_cAnalyzer;
@@ -495,5 +496,120 @@ TEST_F(StepsTest, ValveHelpersToggleAverageAndSetThePlumbing)
     EXPECT_EQ(NPlatform::Host::RecordedPauseLengths().back(), 200000u);
     EXPECT_TRUE(b.m_cScreen.KeysLeft());
 }
+
+
+// ---- Keys at every wait
+
+struct SWaitPoint {
+    const char* m_szName;
+    // True for the call that begins the wait (count: calls seen so far that matched the name).
+    std::function<bool(const CFakeUnitLink::SCall&, const SSharedAnalysisInfo&)> m_fnBegins;
+    int m_iOccurrence;  // the n-th beginning, 1 first
+    std::uint32_t m_uiDelayMs;
+    bool m_fClosing;        // in the closing phase: ESCAPE ends it at once
+    bool m_fHasData;        // a cycle is stored by then
+    bool m_fCancelsUnitOp;  // a confirmed cancel also cancels the unit's operation
+};
+
+struct SWaitKey {
+    const char* m_szName;
+    const char* m_szKeys;
+    const char* m_szAnswer;  // typed once the cancel confirmation shows; null: none
+};
+
+bool Named(const CFakeUnitLink::SCall& call, const char* name, const char* prefix)
+{
+    return call.m_szName == name && call.m_szArguments.rfind(prefix, 0) == 0;
+}
+
+const SWaitPoint s_asWaitPoints[] = {
+    {"PurgeHold", [](const auto& c, const auto&) { return Named(c, "DoOperation", "'1'"); }, 1, 3000, false, false, true},
+    {"Fill", [](const auto& c, const auto&) { return Named(c, "DoOperation", "'2'"); }, 1, 300, false, false, true},
+    {"DropCheck", [](const auto& c, const auto&) { return Named(c, "DoOperation", "'2'"); }, 1, 1500, false, false, false},
+    {"Zeroing", [](const auto& c, const auto&) { return Named(c, "SetValves", "0,1,1,0"); }, 1, 2000, false, false, false},
+    {"P1", [](const auto& c, const auto&) { return Named(c, "AveragePressures", "1"); }, 3, 2000, false, false, false},
+    {"P2", [](const auto& c, const auto&) { return Named(c, "AveragePressures", "1"); }, 4, 2000, false, false, false},
+    {"ClosingDisplay", [](const auto&, const auto& live) { return live.m_iPhase == 3; }, 1, 500, true, true, false},
+    {"Vent", [](const auto& c, const auto& live) { return live.m_iPhase == 3 && Named(c, "SetValves", "0,1,1,0"); }, 1,
+     2000, true, true, false},
+};
+
+const SWaitKey s_asWaitKeys[] = {
+    {"Print", "{16}", nullptr},
+    {"Transmit", "{20}", nullptr},
+    {"EscapeConfirmed", "{ESC}", "{ENTER}"},
+    {"EscapeDeclined", "{ESC}", "1"},
+    {"OtherKey", "7", nullptr},
+};
+
+struct SWaitRun {
+    bool m_fCompleted;
+    int m_iSingleBeeps;
+    bool m_fAskedToCancel;
+    bool m_fNoData;
+    int m_iCancels;
+    bool m_fVented;
+};
+
+class KeysAtEveryWait : public StepsTest,
+                        public ::testing::WithParamInterface<std::tuple<SWaitPoint, SWaitKey>> {
+protected:
+    // An analysis of one purge, the conditioning cycle and one cycle, with the keys typed at
+    // the wait (none: without keys).
+    SWaitRun RunWith(const SWaitPoint* point, const SWaitKey* key)
+    {
+        AnalysisSetup().m_iPurgeCount.m_tValue = 1;
+        AnalysisSetup().m_iCycleCount.m_tValue = 1;
+        CBench b(m_records);
+        m_records.Live().m_iPhase = -1;  // the run before left its closing phase
+        int seen = 0;
+        b.m_cUnit.SetCallHook([&](CFakeUnitLink&, const CFakeUnitLink::SCall& call) {
+            if (!point || !point->m_fnBegins(call, m_records.Live())) return;
+            if (++seen == point->m_iOccurrence) b.m_cScreen.Type(key->m_szKeys, b.m_cScreen.NowMs() + point->m_uiDelayMs);
+        });
+        if (key && key->m_szAnswer) b.m_cScreen.KeysOnScreen("to cancel", key->m_szAnswer);
+        SWaitRun run{};
+        run.m_fCompleted = b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis);
+        for (const auto& beep : b.m_cScreen.m_asBeeps) run.m_iSingleBeeps += beep.m_iCount == 1;
+        run.m_fAskedToCancel = b.m_cScreen.Showed("to cancel");
+        run.m_fNoData = b.m_cScreen.Showed("No data to compute");
+        run.m_iCancels = static_cast<int>(b.m_cUnit.CallsNamed("CancelOperation").size());
+        // The vent: expansion and vent open, then all closed.
+        const std::vector<std::string> valves = b.Arguments("SetValves");
+        run.m_fVented = valves.size() >= 2 && valves[valves.size() - 2].rfind("0,1,1,0", 0) == 0 &&
+                        valves.back().rfind("0,0,0,0", 0) == 0;
+        EXPECT_FALSE(b.m_cScreen.KeysLeft()) << "every key was read";
+
+        return run;
+    }
+};
+
+TEST_P(KeysAtEveryWait, PrintTransmitCancelAndOtherKeysAreServed)
+{
+    const SWaitPoint& point = std::get<0>(GetParam());
+    const SWaitKey& key = std::get<1>(GetParam());
+    const SWaitRun baseline = RunWith(nullptr, nullptr);
+    ASSERT_TRUE(baseline.m_fCompleted);
+    const SWaitRun run = RunWith(&point, &key);
+
+    const std::string keys = key.m_szName;
+    const bool escape = keys.rfind("Escape", 0) == 0;
+    const bool cancelled = keys == "EscapeConfirmed" && !point.m_fClosing;
+    EXPECT_EQ(run.m_fCompleted, !cancelled);
+    // The closing phase asks nothing.
+    EXPECT_EQ(run.m_fAskedToCancel, escape && !point.m_fClosing);
+    EXPECT_EQ(run.m_fNoData, (keys == "Print" || keys == "Transmit") && !point.m_fHasData);
+    EXPECT_EQ(run.m_iSingleBeeps, baseline.m_iSingleBeeps + (keys == "OtherKey" ? 1 : 0));
+    EXPECT_EQ(run.m_iCancels, baseline.m_iCancels + (cancelled && point.m_fCancelsUnitOp ? 1 : 0));
+    // Whatever happened, the cell is vented at the end.
+    EXPECT_TRUE(run.m_fVented);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeysAtEveryWait,
+                         ::testing::Combine(::testing::ValuesIn(s_asWaitPoints), ::testing::ValuesIn(s_asWaitKeys)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).m_szName) + "_" +
+                                    std::get<1>(info.param).m_szName;
+                         });
 
 }  // namespace

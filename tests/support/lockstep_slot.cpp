@@ -16,7 +16,6 @@ CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int posit
       m_cService(m_sLine.m_chain),
       m_fServed(m_sLine.IsReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
       m_cLink(position, m_cPipe.Write(), m_cBlocks[0]),
-      m_cConsole(*this),
       m_fFrozen(NPlatform::Host::MonotonicFrozen())
 {
     // The server's start ended with a full poll.
@@ -24,7 +23,7 @@ CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int posit
     m_fPolled = m_fServed;
     NPlatform::Host::SetBeforePauseHook([this] { BeforePause(); });
     NPlatform::Host::SetPauseHook([this] {
-        if (!m_fServing) CheckTriggers();
+        if (!m_fServing) m_cConsole.Check();
     });
 }
 
@@ -85,40 +84,7 @@ void CLockstepSlot::SetSample(double cm3, int insert)
 
 void CLockstepSlot::KeyOnScreen(const std::string& text, int key)
 {
-    OnScreen(text, [this, key] { m_cConsole.Key(key, m_cConsole.NowMs()); });
-}
-
-void CLockstepSlot::KeysOnScreen(const std::string& text, const std::string& keys)
-{
-    OnScreen(text, [this, keys] { m_cConsole.Type(keys, m_cConsole.NowMs()); });
-}
-
-void CLockstepSlot::OnScreen(const std::string& text, std::function<void()> action)
-{
-    m_asTriggers.push_back({text, std::move(action)});
-}
-
-void CLockstepSlot::CheckTriggers()
-{
-    if (m_fChecking) return;
-    m_fChecking = true;
-    while (m_uiNextTrigger < m_asTriggers.size()) {
-        const STrigger& trigger = m_asTriggers[m_uiNextTrigger];
-        bool shown = false;
-        for (unsigned line = 0; line < 3; ++line) {
-            if (m_cConsole.Line(line).find(trigger.m_szText) != std::string::npos) shown = true;
-        }
-        if (!shown) break;
-        ++m_uiNextTrigger;
-        trigger.m_fnAction();
-    }
-    m_fChecking = false;
-}
-
-EKeyCode CLockstepSlot::CConsole::GetKey()
-{
-    m_rSlot.CheckTriggers();
-    return CScriptedConsole::GetKey();
+    m_cConsole.OnScreen(text, [this, key] { m_cConsole.Key(key, m_cConsole.NowMs()); });
 }
 
 void CLockstepSlot::Fresh() const

@@ -28,7 +28,7 @@
 #include "frame/am_control.h"
 #include "frame/am_ipc_service.h"
 #include "support/chain_process.h"
-#include "support/scripted_console.h"
+#include "support/trigger_console.h"
 
 #include <cstdint>
 #include <functional>
@@ -49,7 +49,7 @@ public:
     CSimulatedChain& Sim() { return m_sLine.m_sim; }
     CAMControl& Link() { return m_cLink; }
     SAMStatus& Status() const { return m_cBlocks[0]; }
-    CScriptedConsole& Console() { return m_cConsole; }
+    CTriggerConsole& Console() { return m_cConsole; }
     int Position() const { return m_iPosition; }
 
     // Serves what waits in the pipe, then polls unless a poll has ended since the clock last
@@ -60,12 +60,14 @@ public:
     void SetSample(double cm3, int insert);
 
     // When a console line first shows the text: the keys arrive (key notation of ParseKeys), or
-    // the action runs.
+    // the action runs (the console's triggers, also checked after each pause).
     void KeyOnScreen(const std::string& text, int key);
-    void KeysOnScreen(const std::string& text, const std::string& keys);
-    void OnScreen(const std::string& text, std::function<void()> action);
-    // Triggers that have not fired yet.
-    std::size_t TriggersLeft() const { return m_asTriggers.size() - m_uiNextTrigger; }
+    void KeysOnScreen(const std::string& text, const std::string& keys) { m_cConsole.KeysOnScreen(text, keys); }
+    void OnScreen(const std::string& text, std::function<void()> action)
+    {
+        m_cConsole.OnScreen(text, std::move(action));
+    }
+    std::size_t TriggersLeft() const { return m_cConsole.TriggersLeft(); }
 
     bool IsPresent() const override;
     int GetUnitNumber() const override;
@@ -118,20 +120,6 @@ public:
     bool IsAnswering() const override;
 
 private:
-    // The slot's console: triggers are checked before each key is read.
-    class CConsole : public CScriptedConsole {
-    public:
-        explicit CConsole(CLockstepSlot& slot) : m_rSlot(slot) {}
-        EKeyCode GetKey() override;
-
-    private:
-        CLockstepSlot& m_rSlot;
-    };
-    struct STrigger {
-        std::string m_szText;
-        std::function<void()> m_fnAction;
-    };
-
     // Every reading is taken at the virtual now: the reads pump first.
     void Fresh() const;
     // One pass of the server (a command, else a full poll); it ends with a full poll.
@@ -140,7 +128,6 @@ private:
     // up after ten virtual minutes (a stuck valve would otherwise hold the test for ever).
     void PumpUntil(const std::function<bool()>& condition);
     void BeforePause();
-    void CheckTriggers();
 
     int m_iPosition;
     SChainLine m_sLine;
@@ -149,13 +136,10 @@ private:
     CAMIPCService m_cService;
     bool m_fServed;
     CAMControl m_cLink;
-    CConsole m_cConsole;
+    CTriggerConsole m_cConsole;
     bool m_fFrozen;
     // The clock at the end of the last full poll; none yet when the clock has moved since.
     std::uint64_t m_ulPolledAtUs = 0;
     bool m_fPolled = false;
     bool m_fServing = false;
-    bool m_fChecking = false;
-    std::vector<STrigger> m_asTriggers;
-    std::size_t m_uiNextTrigger = 0;
 };
