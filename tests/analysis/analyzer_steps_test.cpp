@@ -36,7 +36,7 @@ public:
 };
 
 // Both lines of every queued message, queue 0 first.
-[[maybe_unused]] std::vector<std::string> QueuedMessages()
+std::vector<std::string> QueuedMessages()
 {
     CMessageQueue& queue = CMessageQueue::Instance();
     std::vector<std::string> messages;
@@ -611,5 +611,66 @@ INSTANTIATE_TEST_SUITE_P(Table, KeysAtEveryWait,
                              return std::string(std::get<0>(info.param).m_szName) + "_" +
                                     std::get<1>(info.param).m_szName;
                          });
+
+
+// ---- A unit that stops answering
+
+TEST_F(StepsTest, AUnitThatStopsAnsweringFailsTheRunAndTheVentWaitsForItsAnswer)
+{
+    CBench& b = Bench();
+    AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+    AnalysisSetup().m_iCycleCount.m_tValue = 3;
+    // Silent from the fourth reading of the second cycle's P1 on, answering again 30 s later.
+    int equilibrations = 0;
+    int readings = 0;
+    double silentAt = -1.0;
+    double answersAt = -1.0;
+    b.m_cUnit.SetCallHook([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (Named(call, "AveragePressures", "1")) ++equilibrations;
+        if (equilibrations == 7 && call.m_szName == "GetPressure" && ++readings == 4) {
+            unit.SetAnswering(false);
+            silentAt = b.Seconds();
+        }
+        if (silentAt >= 0 && answersAt < 0 && call.m_szName == "IsAnswering" && b.Seconds() >= silentAt + 30.0) {
+            unit.SetAnswering(true);
+            answersAt = b.Seconds();
+        }
+    });
+
+    EXPECT_FALSE(b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis));
+    ASSERT_GE(silentAt, 0.0);
+    ASSERT_GE(answersAt, silentAt + 30.0);
+    // Nothing is stored from the stale readings; the first cycle stays.
+    EXPECT_EQ(b.m_cAnalyzer.GetCurrentData()->Cycles(), 1);
+    EXPECT_EQ(m_records.Live().Points(), 1);
+    const std::vector<std::string> queued = QueuedMessages();
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued[0].rfind("HW_ERR:not responding|", 0), 0u) << queued[0];
+    EXPECT_NE(queued[0].find("completed"), std::string::npos) << queued[0];
+    EXPECT_TRUE(b.m_cScreen.Showed("HW_ERR:not respond"));  // the display cuts it to 20
+    EXPECT_TRUE(b.m_cLog.Codes().empty());
+    // The closing vent waited for the unit: it opened the vent and ended its equilibrium once
+    // the unit answered again.
+    const std::vector<double> vents = b.CallSeconds("SetValves", "0,1,1,0,no wait");
+    ASSERT_FALSE(vents.empty());
+    EXPECT_LT(vents.back(), answersAt);
+    EXPECT_GE(b.CallSeconds("AveragePressures", "0").back(), answersAt + 8.0);
+    EXPECT_EQ(b.m_cAnalyzer.GetOperation(), NOperation::eNone);
+}
+
+TEST_F(StepsTest, AFillOnAUnitThatDoesNotAnswerStopsAtOnce)
+{
+    CBench& b = Bench();
+    b.StartAnalysis();
+    b.m_cUnit.SetAnswering(false);
+    EXPECT_FALSE(b.m_cAnalyzer.Fill(&b.m_cConsole, 19.5, false));
+    EXPECT_EQ(b.m_cUnit.Commands(), (std::vector<std::string>{"DoOperation", "CancelOperation", "CloseValve"}));
+    EXPECT_TRUE(b.m_cUnit.CallsNamed("GetPressure").empty());
+    EXPECT_EQ(QueuedMessages().size(), 1u);
+    // A zeroing equilibration fails the same way.
+    EXPECT_FALSE(b.m_cAnalyzer.Equilibrate(&b.m_cConsole, ceNoResult, nullptr));
+    EXPECT_EQ(QueuedMessages().size(), 2u);
+    EXPECT_FALSE(b.m_cUnit.IsAveraging());
+}
 
 }  // namespace
