@@ -159,7 +159,9 @@ bool CAnalyzer::Equilibrate(CControllerConsole* console, NNamedValues::EValue ac
         }
         if (!CheckAnswering(console)) return EndEquilibration(false);
         const double pressure = m_pAMControl->GetPressure(true);
-        if (IsPressureOutOfRange(pressure)) {
+        // The closing vent is what brings an overrange down: there it is no failure, or a run
+        // that failed on an overrange would leave the chamber under that pressure.
+        if (IsPressureOutOfRange(pressure) && m_eAction != NAction::eTermination) {
             ShowError(console, NNamedValues::eOverrange, eLogOverrange);
             AveragePressures(false);
             return false;

@@ -224,6 +224,17 @@ TEST_P(EquilibrateTest, EndsAsItsModeAndReadingsSay)
 INSTANTIATE_TEST_SUITE_P(Rows, EquilibrateTest, ::testing::ValuesIn(EquilibrateRows()),
                          [](const auto& info) { return std::string(info.param.m_szName); });
 
+TEST_F(StepsTest, TheClosingVentBringsAnOverrangeDownInsteadOfFailingOnIt)
+{
+    // A fresh analyzer stands in its closing phase, as a run that failed does at its vent.
+    CBench& b = Bench();
+    ASSERT_EQ(b.m_cAnalyzer.GetAction(), NAction::eTermination);
+    b.m_cUnit.SetPressureFunction([](double t) { return t < 3.0 ? 25.0 : 0.0; });
+    EXPECT_TRUE(b.m_cAnalyzer.Equilibrate(&b.m_cConsole, ceNoResult, nullptr));
+    EXPECT_TRUE(b.m_cLog.Codes().empty());
+    EXPECT_DOUBLE_EQ(b.Seconds(), 11.0);
+}
+
 TEST_F(StepsTest, EquilibrationTracesGoToTheCycleAndNoneWhileConditioning)
 {
     CBench& b = Bench();

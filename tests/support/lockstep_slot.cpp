@@ -22,9 +22,7 @@ CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int posit
     m_ulPolledAtUs = NPlatform::MonotonicUs();
     m_fPolled = m_fServed;
     NPlatform::Host::SetBeforePauseHook([this] { BeforePause(); });
-    NPlatform::Host::SetPauseHook([this] {
-        if (!m_fServing) m_cConsole.Check();
-    });
+    NPlatform::Host::SetPauseHook([this] { AfterPause(); });
 }
 
 CLockstepSlot::~CLockstepSlot()
@@ -44,6 +42,9 @@ void CLockstepSlot::ServePass()
     m_fServing = true;
     m_cService.ServePass();
     m_fServing = false;
+    // The simulator keeps only its latest frames: gather them as they come.
+    const std::vector<std::string> frames = Sim().TakeReceivedFrames(m_iPosition);
+    m_aszFrames.insert(m_aszFrames.end(), frames.begin(), frames.end());
     m_ulPolledAtUs = NPlatform::MonotonicUs();
     m_fPolled = true;
 }
@@ -74,6 +75,32 @@ void CLockstepSlot::BeforePause()
         return;
     }
     while (m_cPipe.Pending() > 0) ServePass();
+}
+
+std::vector<std::string> CLockstepSlot::Commands() const
+{
+    std::vector<std::string> commands;
+    for (const std::string& frame : m_aszFrames)
+        if (frame.size() < 2 || frame[1] != 'G') commands.push_back(frame);
+    return commands;
+}
+
+void CLockstepSlot::AfterPause()
+{
+    if (m_fServing) return;
+    m_cConsole.Check();
+    for (std::size_t i = 0; i < m_asWatches.size(); ++i) {
+        if (m_asWatches[i].m_fDone || !m_asWatches[i].m_fnCondition()) continue;
+        m_asWatches[i].m_fDone = true;
+        m_fPolled = false;  // the action may change the units
+        const std::function<void()> action = m_asWatches[i].m_fnAction;
+        action();
+    }
+}
+
+void CLockstepSlot::WhenTrue(std::function<bool()> condition, std::function<void()> action)
+{
+    m_asWatches.push_back({std::move(condition), std::move(action), false});
 }
 
 void CLockstepSlot::SetSample(double cm3, int insert)

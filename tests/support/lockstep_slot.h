@@ -68,6 +68,13 @@ public:
         m_cConsole.OnScreen(text, std::move(action));
     }
     std::size_t TriggersLeft() const { return m_cConsole.TriggersLeft(); }
+    // The frames the unit took from the chain server, oldest first, and those but the gets
+    // (the status polls, the calibration's and the slot's own waits).
+    const std::vector<std::string>& Frames() const { return m_aszFrames; }
+    std::vector<std::string> Commands() const;
+    // The action runs after the first pause at whose end the condition holds (e.g. on the live
+    // record's phase); each once.
+    void WhenTrue(std::function<bool()> condition, std::function<void()> action);
 
     bool IsPresent() const override;
     int GetUnitNumber() const override;
@@ -128,6 +135,7 @@ private:
     // up after ten virtual minutes (a stuck valve would otherwise hold the test for ever).
     void PumpUntil(const std::function<bool()>& condition);
     void BeforePause();
+    void AfterPause();
 
     int m_iPosition;
     SChainLine m_sLine;
@@ -142,4 +150,11 @@ private:
     std::uint64_t m_ulPolledAtUs = 0;
     bool m_fPolled = false;
     bool m_fServing = false;
+    struct SWatch {
+        std::function<bool()> m_fnCondition;
+        std::function<void()> m_fnAction;
+        bool m_fDone;
+    };
+    std::vector<SWatch> m_asWatches;
+    std::vector<std::string> m_aszFrames;
 };
