@@ -2,11 +2,7 @@
 // link, status block, module pipe and chain server in this process, the units unpaced. Every
 // reading is the units' state at the virtual now, so a run of many virtual minutes takes
 // seconds and repeats exactly.
-#include "analysis/collected_data.h"
-#include "foundation/filesystem.h"
-#include "platform/platform.h"
-#include "support/engine_fixture.h"
-#include "support/lockstep_slot.h"
+#include "lockstep_fixture.h"
 
 #include <chrono>
 #include <cmath>
@@ -16,75 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Slot 0 of a simulated chain with its analyzer, the settings bound and at their defaults.
-class LockstepTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        BoundCommonSettings();
-        ASSERT_TRUE(CIOSerial::ReopenDevice(0));
-        SSetupOptions::Instance().SetDefaults();
-        CMessageQueue::Instance().Clear();
-    }
-    void TearDown() override
-    {
-        m_pAnalyzer.reset();
-        m_pConsole.reset();
-        m_pSlot.reset();
-        SSetupOptions::Instance().SetDefaults();
-        CMessageQueue::Instance().Clear();
-    }
-
-    // The unit attached as a slot process attaches it: serial number, calibration, setup.
-    void Attach(const SSimUnitConfig& unit)
-    {
-        m_pSlot = std::make_unique<CLockstepSlot>(std::vector<SSimUnitConfig>{unit});
-        ASSERT_TRUE(m_pSlot->IsReady()) << m_pSlot->Sim().Error();
-        m_pConsole = std::make_unique<CControllerConsole>(&m_pSlot->Console());
-        m_pAnalyzer = std::make_unique<CAnalyzer>(m_pSlot.get(), &m_records.Live(), &m_records.Cal1(),
-                                                  &m_records.Cal2(), &m_log);
-        ASSERT_TRUE(m_pAnalyzer->LoadCalibrationData(m_pConsole.get()));
-        m_pAnalyzer->LoadDataSetsFromDisk();
-        m_ulStartUs = NPlatform::MonotonicUs();
-    }
-
-    CAnalyzer& Analyzer() { return *m_pAnalyzer; }
-    CLockstepSlot& Slot() { return *m_pSlot; }
-    CSimulatedChain& Sim() { return m_pSlot->Sim(); }
-    SAnalysisParametersSetup& AnalysisSetup() { return SSetupOptions::Instance().m_sAnalysisParameters; }
-    double VirtualSeconds() const { return static_cast<double>(NPlatform::MonotonicUs() - m_ulStartUs) / 1e6; }
-    int EndBeeps() const
-    {
-        int n = 0;
-        for (const CScriptedConsole::SBeep& beep : m_pSlot->Console().m_asBeeps) n += beep.m_iCount == 3;
-        return n;
-    }
-
-    CSandbox m_sandbox;
-    // The external port's far end: applying the setup sets the port.
-    CScriptedLine m_external{"/dev/ttyAM0"};
-    NPlatform::Host::CVirtualTime m_time;
-    std::uint64_t m_ulStartUs = NPlatform::MonotonicUs();
-    CSlotRecords m_records;
-    CRecordingLog m_log;
-    std::unique_ptr<CLockstepSlot> m_pSlot;
-    std::unique_ptr<CControllerConsole> m_pConsole;
-    std::unique_ptr<CAnalyzer> m_pAnalyzer;
-};
-
-// The mean volume of the run's included cycles.
-double MeanVolume(const CCollectedData& data) { return data.VolumeDistribution().Ave(); }
-
-int Count(const std::vector<std::string>& frames, const std::string& prefix)
-{
-    int n = 0;
-    for (const std::string& frame : frames) n += frame.rfind(prefix, 0) == 0;
-    return n;
-}
-
-}  // namespace
 
 TEST_F(LockstepTest, ADefaultAnalysisOfFiveCm3RunsItsTenMinutesInSeconds)
 {
@@ -175,3 +102,51 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   eLogOverrange, 0.0}),
     [](const auto& info) { return std::string(info.param.m_szName); });
+
+TEST_F(LockstepTest, AReversedUnitPurgesThroughItsExpansionVolume)
+{
+    SSimUnitConfig unit = SimUnitConfig(10, "5103");
+    unit.m_sGas.m_fReversePlumbed = true;
+    unit.m_sMemory.m_iSpecialBits = SimSpecialBitsWithPlumbing(unit.m_sMemory.m_iSpecialBits, true);
+    Attach(unit);
+    EXPECT_TRUE(SSetupOptions::Instance().m_sCalibrationData.m_fReversedPlumbing);
+    AnalysisSetup().m_iPurgeCount.m_tValue = 2;
+    AnalysisSetup().m_iCycleCount.m_tValue = 2;
+    Slot().SetSample(5.0, 0);
+    EXPECT_TRUE(Analyzer().RunAnalysis(m_pConsole.get(), NOperation::eAnalysis));
+
+    std::vector<std::string> operations;
+    for (const std::string& frame : Slot().Commands())
+        if (frame.rfind("0DOP", 0) == 0) operations.push_back(frame.substr(0, 8) + frame.substr(frame.rfind(',')));
+    // Purge fills with the expansion valve open at both ends, then the conditioning and two
+    // cycles through the fill valve alone.
+    EXPECT_EQ(operations, (std::vector<std::string>{"0DOP3,2,,2", "0DOP6,1,,0", "0DOP3,2,,2", "0DOP6,1,,0",
+                                                    "0DOP1,2,,0", "0DOP1,2,,0", "0DOP1,2,,0"}));
+    EXPECT_NEAR(MeanVolume(*Analyzer().GetCurrentData()), 5.0, 0.01);
+    EXPECT_TRUE(m_log.Codes().empty());
+}
+
+TEST_F(LockstepTest, ALargeUnitRunsNoConditioningAndOpensItsBypass)
+{
+    Attach(SimUnitConfig(2000, "5104"));
+    ASSERT_TRUE(Analyzer().HasBypassValve());
+    AnalysisSetup().m_iPurgeCount.m_tValue = 1;
+    AnalysisSetup().m_iCycleCount.m_tValue = 1;
+    EXPECT_TRUE(Analyzer().RunAnalysis(m_pConsole.get(), NOperation::eAnalysis));
+
+    int fills = 0;
+    int holds = 0;
+    bool bypassOpened = false;
+    for (const std::string& frame : Slot().Commands()) {
+        fills += frame.rfind("0DOP1,2,", 0) == 0 || frame.rfind("0DOP3,2,", 0) == 0;
+        holds += frame == "0DOP6,1,20000,0";
+        // A valve frame's digit holds the bypass as its 8.
+        if (frame.rfind("0STV", 0) == 0 && frame.size() == 5)
+            bypassOpened = bypassOpened || (std::stoi(frame.substr(4), nullptr, 16) & 8) != 0;
+    }
+    EXPECT_EQ(fills, 2);  // the purge's and the one cycle's
+    EXPECT_EQ(holds, 1);
+    EXPECT_TRUE(bypassOpened);
+    EXPECT_EQ(Analyzer().GetCurrentData()->Cycles(), 1);
+    EXPECT_TRUE(m_log.Codes().empty());
+}
