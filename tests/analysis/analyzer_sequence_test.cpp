@@ -81,6 +81,8 @@ const std::vector<SSequenceRow>& SequenceRows()
     static const std::vector<SSequenceRow> rows = {
         {"NoPurge", EOperationCall::eAnalyze, 0, 3, cfnNone, {},
          0, Repeat(cdCycleFill, 3), 3, 0, 3, -1, 3, 0, 0, 0, 1, 1, true, 0},
+        {"NegativePurgeCountRunsNone", EOperationCall::eAnalyze, -2, 2, cfnNone, {},
+         0, Repeat(cdCycleFill, 2), 2, 0, 2, -1, 2, 0, 0, 0, 1, 1, true, 0},
         {"TwoPurgesThenConditioning", EOperationCall::eAnalyze, 2, 3, cfnNone, {},
          2, Join({Repeat(cdPurgeFill, 2), Repeat(cdCycleFill, 4)}), 4, 0, 3, -1, 3, 0, 0, 0, 1, 1,
          true, 0},
