@@ -10,28 +10,6 @@
 
 #include <ostream>
 
-// display
-void FormatAction(std::ostream&, NAction::EAction, int) {}
-void FormatProgress(std::ostream&, int, int, bool) {}
-std::string FormatPressureReading(const std::string&, NAction::EAction, const DPressure&)
-{
-    return std::string();
-}
-std::string FormatResult(NNamedValues::EValue, const TFormattedValue<double>&, int)
-{
-    return std::string();
-}
-void CAnalyzer::ShowRealtimeMessage(CControllerConsole*, NAction::EAction, int) {}
-bool CAnalyzer::WarnIfNoData() const { return false; }
-bool CAnalyzer::WarnIfNoStandardDeviation() const { return false; }
-void CAnalyzer::ShowResult(CControllerConsole*) {}
-void CAnalyzer::ShowCycleResult(CControllerConsole*) {}
-void CAnalyzer::ShowZeroVolumeResult(CControllerConsole*) {}
-void CAnalyzer::ShowCalibrationResult(CControllerConsole*) {}
-void CAnalyzer::ShowError(CControllerConsole*, NNamedValues::EValue, ELogMessage code)
-{
-    m_pLogHandler->SendLogMessage(code);
-}
 
 // unit attachment (the start-up's least form)
 std::string CAnalyzer::ReadSerialNumber() const

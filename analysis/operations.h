@@ -30,9 +30,9 @@ enum EAction : std::int32_t {
     eZero = NNamedValues::ePhaseZero,  // 1304
     eFill = NNamedValues::eActionFill,  // 1400
     eWait = NNamedValues::eActionWait,
-    eEquilibrateP1 = NNamedValues::eActionEquilibrateP1,
-    eEquilibrateP2 = NNamedValues::eActionEquilibrateP2,
-    eEquilibrate = NNamedValues::eActionEquilibrate,
+    eEquilibrate = NNamedValues::eActionEquilibrate,  // 1402: no result (zeroing, vent, purge hold)
+    eEquilibrateP1 = NNamedValues::eActionEquilibrateP1,  // 1403
+    eEquilibrateP2 = NNamedValues::eActionEquilibrateP2,  // 1404
     eReports = NNamedValues::eActionReports,  // 1405
 };
 

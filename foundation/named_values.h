@@ -110,9 +110,9 @@ enum EValue : std::int32_t {
     ePhaseZero = 1304,
     eActionFill = 1400,
     eActionWait = 1401,
-    eActionEquilibrateP1 = 1402,
-    eActionEquilibrateP2 = 1403,
-    eActionEquilibrate = 1404,
+    eActionEquilibrate = 1402,  // without a result: zeroing, venting, the purge hold
+    eActionEquilibrateP1 = 1403,
+    eActionEquilibrateP2 = 1404,
     eActionReports = 1405,
     eSetupTypeQuery = 1500,
     eSetupAnalysisParameters = 1501,

@@ -255,11 +255,11 @@ const char* const a_szString[ciValueCount][ciLanguageCount] = {
     {"fill", "F\xFC" "ll", "rempl", "llenar", "press."},
     // 1401 eActionWait
     {"wait", "Warte", "delai", "espere", "attesa"},
-    // 1402 eActionEquilibrateP1
+    // 1402 eActionEquilibrate
     {"equil", "Angl.", "en eq", "equil", "equil."},
-    // 1403 eActionEquilibrateP2
+    // 1403 eActionEquilibrateP1
     {"equil", "Angl.", "en eq", "equil", "equil."},
-    // 1404 eActionEquilibrate
+    // 1404 eActionEquilibrateP2
     {"equil", "Angl.", "en eq", "equil", "equil."},
     // 1405 eActionReports
     {"Reports", "Berichte", "Rapports", "Reportes", "Reports"},
