@@ -659,7 +659,8 @@ TEST_F(StepsTest, AUnitThatStopsAnsweringFailsTheRunAndTheVentWaitsForItsAnswer)
     EXPECT_EQ(queued[0].rfind("HW_ERR:not responding|", 0), 0u) << queued[0];
     EXPECT_NE(queued[0].find("completed"), std::string::npos) << queued[0];
     EXPECT_TRUE(b.m_cScreen.Showed("HW_ERR:not respond"));  // the display cuts it to 20
-    EXPECT_TRUE(b.m_cLog.Codes().empty());
+    // No failure code goes to the PC for it (the data warnings of the result display may).
+    for (const ELogMessage code : b.m_cLog.Codes()) EXPECT_GE(code, eLogPowerFail);
     // The closing vent waited for the unit: it opened the vent and ended its equilibrium once
     // the unit answered again.
     const std::vector<double> vents = b.CallSeconds("SetValves", "0,1,1,0,no wait");

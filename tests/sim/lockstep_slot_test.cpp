@@ -33,8 +33,7 @@ SPulseRun Pulse(double seconds)
     EXPECT_TRUE(slot.IsReady()) << slot.Sim().Error();
     EXPECT_TRUE(slot.LoadAMCalibration());
     SPulseRun run;
-    CFrameLog frames(slot.Sim(), 0);
-    frames.Clear();
+    const std::size_t before = slot.Commands().size();
     slot.OpenValve(eValveFill, false);
     // The command is served before the reading: the valve shows open at once.
     EXPECT_EQ(slot.GetValveState(eValveFill), eValveOpen);
@@ -44,7 +43,8 @@ SPulseRun Pulse(double seconds)
     run.m_flAfterPulse = slot.GetPressure(true);
     CTimer::SleepFor(5.0);
     run.m_flLater = slot.GetPressure(true);
-    run.m_aszCommands = frames.Commands();
+    const std::vector<std::string> commands = slot.Commands();
+    run.m_aszCommands.assign(commands.begin() + static_cast<long>(before), commands.end());
     return run;
 }
 

@@ -21,6 +21,7 @@ CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int posit
     // The server's start ended with a full poll.
     m_ulPolledAtUs = NPlatform::MonotonicUs();
     m_fPolled = m_fServed;
+    if (m_sLine.IsReady()) GatherFrames();
     NPlatform::Host::SetBeforePauseHook([this] { BeforePause(); });
     NPlatform::Host::SetPauseHook([this] { AfterPause(); });
 }
@@ -42,11 +43,16 @@ void CLockstepSlot::ServePass()
     m_fServing = true;
     m_cService.ServePass();
     m_fServing = false;
+    GatherFrames();
+    m_ulPolledAtUs = NPlatform::MonotonicUs();
+    m_fPolled = true;
+}
+
+void CLockstepSlot::GatherFrames()
+{
     // The simulator keeps only its latest frames: gather them as they come.
     const std::vector<std::string> frames = Sim().TakeReceivedFrames(m_iPosition);
     m_aszFrames.insert(m_aszFrames.end(), frames.begin(), frames.end());
-    m_ulPolledAtUs = NPlatform::MonotonicUs();
-    m_fPolled = true;
 }
 
 void CLockstepSlot::Pump()

@@ -131,6 +131,7 @@ private:
     void Fresh() const;
     // One pass of the server (a command, else a full poll); it ends with a full poll.
     void ServePass();
+    void GatherFrames();
     // Pumps until the condition holds, stepping the clock as the unit link's own waits do; gives
     // up after ten virtual minutes (a stuck valve would otherwise hold the test for ever).
     void PumpUntil(const std::function<bool()>& condition);
