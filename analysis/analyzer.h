@@ -193,4 +193,10 @@ private:
     std::string m_szHTMLReportPath;
     // The PC's last start record.
     CComOperTypes::SStartAnalysis m_sStart;
+
+    // attachment and calibration values
+    // Closes the run a power loss interrupted, as found in the newest data file.
+    void RecoverInterruptedRun(CControllerConsole* console);
+    // While a run a power loss interrupted is closed: its results are not applied.
+    bool m_fRecoveringRun = false;
 };

@@ -61,43 +61,6 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysi
     m_sStart = parameters;
 }
 
-// calibration values
-bool CAnalyzer::SetCalibrationTemperature(const DEnteredTemperature&) { return false; }
-bool CAnalyzer::SetCalibrationPressure(const DPressure&) { return false; }
-void CAnalyzer::SaveVolumeCalibration(const SCalibrationDataSetup&) const {}
-void CAnalyzer::SetNominalCellVolumes(int) {}
-
-bool CAnalyzer::IsTemperatureOutOfRange() const
-{
-    const double celsius = m_pAMControl->GetTemperature();
-    return celsius < -10.0 || celsius > 60.0;
-}
-
-DPressure CAnalyzer::GetCalibrationPressure() const { return DPressure(0.0); }
-
-bool CAnalyzer::IsPressureOutOfRange() const
-{
-    const DPressure pressure(m_pAMControl->GetPressure(false));
-    return pressure.m_tValue > pressure.GetMaximum();
-}
-
-void CAnalyzer::SetReferenceVolume(float, unsigned char) {}
-void CAnalyzer::UpdateVolumeCalibration() {}
-
-void CAnalyzer::LoadVolumeCalibration(SCalibrationDataSetup& calibration) const
-{
-    if (calibration.m_aCellVolumes.GetCount() < 3) calibration.m_aCellVolumes.Resize(3);
-    if (calibration.m_aExpansionVolumes.GetCount() < 3) calibration.m_aExpansionVolumes.Resize(3);
-    for (unsigned insert = 0; insert < 3; ++insert) {
-        calibration.m_aCellVolumes[insert].m_tValue =
-            m_pAMControl->GetCellVolume(static_cast<int>(insert));
-        calibration.m_aExpansionVolumes[insert].m_tValue =
-            m_pAMControl->GetExpansionVolume(static_cast<int>(insert));
-    }
-}
-
-void CAnalyzer::SetAMCalibration(const SCalibrationData&) {}
-
 // outputs
 void CAnalyzer::SendReport(std::ostream&, bool) {}
 void CAnalyzer::SendData(std::ostream&) {}
