@@ -204,4 +204,10 @@ private:
     // False, after the unit's not-responding error (shown and queued), while the unit does not
     // answer: its readings are stale. Every step that reads the unit's pressure asks it first.
     bool CheckAnswering(CControllerConsole* console);
+
+    // attachment and calibration values
+    // Closes the run a power loss interrupted, as found in the newest data file.
+    void RecoverInterruptedRun(CControllerConsole* console);
+    // While a run a power loss interrupted is closed: its results are not applied.
+    bool m_fRecoveringRun = false;
 };

@@ -85,6 +85,7 @@ struct SSimFaults {
     bool m_fSupplyLow = false;          // the supply stands at m_dLowSupplyPsig instead
     double m_dLowSupplyPsig = 10.0;
     bool m_afValveStuck[4] = {false, false, false, false};  // stays where it was when it stuck
+    bool m_fValvesReadWhereTheyStand = false;  // a get of the valves shows a stuck one as it stands
 };
 
 // The gas side of one unit. Pressures in psi, volumes in cm3, times in seconds.
