@@ -32,9 +32,12 @@ protected:
     }
 
     // The unit attached as a slot process attaches it: serial number, calibration, setup.
-    void Attach(const SSimUnitConfig& unit)
+    void Attach(const SSimUnitConfig& unit, const SSimOptions& options = {})
     {
-        m_pSlot = std::make_unique<CLockstepSlot>(std::vector<SSimUnitConfig>{unit});
+        m_pAnalyzer.reset();
+        m_pConsole.reset();
+        m_pSlot.reset();
+        m_pSlot = std::make_unique<CLockstepSlot>(std::vector<SSimUnitConfig>{unit}, 0, options);
         ASSERT_TRUE(m_pSlot->IsReady()) << m_pSlot->Sim().Error();
         m_pConsole = std::make_unique<CControllerConsole>(&m_pSlot->Console());
         m_pAnalyzer = std::make_unique<CAnalyzer>(m_pSlot.get(), &m_records.Live(), &m_records.Cal1(),

@@ -10,9 +10,20 @@ constexpr int ciMostWaitSteps = 60000;
 
 }  // namespace
 
-CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position)
+namespace {
+
+SSimOptions Unpaced(SSimOptions options)
+{
+    options.m_fPacing = false;
+    options.m_dTimeScale = 1.0;
+    return options;
+}
+
+}  // namespace
+
+CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position, const SSimOptions& options)
     : m_iPosition(position),
-      m_sLine(units),
+      m_sLine(units, Unpaced(options)),
       m_cService(m_sLine.m_chain),
       m_fServed(m_sLine.IsReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
       m_cLink(position, m_cPipe.Write(), m_cBlocks[0]),

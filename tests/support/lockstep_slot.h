@@ -11,7 +11,7 @@
 // - before each pause, it serves the commands waiting in the pipe, and after each command of
 //   the server (before the server's own pause moves the clock) asks the unit once for its
 //   status, so that the unit has taken the command at the time it was sent.
-// The units run unpaced. Only pauses move the clock: the pauses the code asks for and the
+// The units run unpaced (whatever the options say). Only pauses move the clock: the pauses the code asks for and the
 // server's pauses after each command, as in the chain process.
 //
 // Triggers fire when a console line first shows a text: a key for the slot's console, or any
@@ -39,7 +39,8 @@ class CLockstepSlot : public CAMControlBase {
 public:
     // Build inside the test's sandbox, with the clock frozen; the unit at the position (0 next
     // to the controller) is the slot's.
-    explicit CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position = 0);
+    explicit CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position = 0,
+                           const SSimOptions& options = {});
     ~CLockstepSlot();
     CLockstepSlot(const CLockstepSlot&) = delete;
     CLockstepSlot& operator=(const CLockstepSlot&) = delete;
