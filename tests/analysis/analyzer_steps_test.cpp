@@ -558,6 +558,7 @@ struct SWaitRun {
     int m_iSingleBeeps;
     bool m_fAskedToCancel;
     bool m_fNoData;
+    bool m_fOutput;
     int m_iCancels;
     bool m_fVented;
 };
@@ -578,11 +579,13 @@ protected:
             if (!point || !point->m_fnBegins(call, m_records.Live())) return;
             if (++seen == point->m_iOccurrence) b.m_cScreen.Type(key->m_szKeys, b.m_cScreen.NowMs() + point->m_uiDelayMs);
         });
-        if (key && key->m_szAnswer) b.m_cScreen.KeysOnScreen("to cancel", key->m_szAnswer);
+        if (key && key->m_szAnswer) b.m_cScreen.KeysOnScreen("[ENTER] to cancel", key->m_szAnswer);
         SWaitRun run{};
         run.m_fCompleted = b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis);
         for (const auto& beep : b.m_cScreen.m_asBeeps) run.m_iSingleBeeps += beep.m_iCount == 1;
-        run.m_fAskedToCancel = b.m_cScreen.Showed("to cancel");
+        run.m_fAskedToCancel = b.m_cScreen.Showed("[ENTER] to cancel");
+        // An output that ran queued its job, or said why it could not.
+        run.m_fOutput = b.m_cScreen.Showed("Queuing") || b.m_cScreen.Showed("PRT_ERR:") || b.m_cScreen.Showed("TRN_ERR:");
         run.m_fNoData = b.m_cScreen.Showed("No data to compute");
         run.m_iCancels = static_cast<int>(b.m_cUnit.CallsNamed("CancelOperation").size());
         // The vent: expansion and vent open, then all closed.
@@ -609,7 +612,9 @@ TEST_P(KeysAtEveryWait, PrintTransmitCancelAndOtherKeysAreServed)
     EXPECT_EQ(run.m_fCompleted, !cancelled);
     // The closing phase asks nothing.
     EXPECT_EQ(run.m_fAskedToCancel, escape && !point.m_fClosing);
-    EXPECT_EQ(run.m_fNoData, (keys == "Print" || keys == "Transmit") && !point.m_fHasData);
+    const bool output = keys == "Print" || keys == "Transmit";
+    EXPECT_EQ(run.m_fNoData, output && !point.m_fHasData);
+    EXPECT_EQ(run.m_fOutput, output && point.m_fHasData);
     EXPECT_EQ(run.m_iSingleBeeps, baseline.m_iSingleBeeps + (keys == "OtherKey" ? 1 : 0));
     EXPECT_EQ(run.m_iCancels, baseline.m_iCancels + (cancelled && point.m_fCancelsUnitOp ? 1 : 0));
     // Whatever happened, the cell is vented at the end.

@@ -45,6 +45,10 @@ TEST_F(LockstepTest, ADefaultAnalysisOfFiveCm3RunsItsTenMinutesInSeconds)
     stored.LoadDataFile(file);
     EXPECT_EQ(stored.Cycles(), 10);
     EXPECT_EQ(stored.Operation(), NOperation::eNone);
+    // The HTML report of the run.
+    const std::string html = CHTMLDirectory(CAnalyzer::s_szModel, "5101").RecentFilePath(0);
+    ASSERT_FALSE(html.empty());
+    EXPECT_NE(ReadRealFile(html).find("<pre>"), std::string::npos);
     // Vented at the end.
     Sim().WithUnit(0, [](CSimUnit& unit) {
         EXPECT_NEAR(unit.Gas().GaugeA(), 0.0, 0.01);
