@@ -629,6 +629,32 @@ INSTANTIATE_TEST_SUITE_P(Table, KeysAtEveryWait,
                          });
 
 
+TEST_F(StepsTest, AKeyDuringTheResultDisplayIsServedAtTheNextWait)
+{
+    CBench& b = Bench();
+    AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+    AnalysisSetup().m_iCycleCount.m_tValue = 2;
+    // A key typed just as the first cycle's result shows.
+    std::uint32_t typedAtMs = 0;
+    NPlatform::Host::SetPauseHook([&] {
+        if (typedAtMs == 0 && m_records.Live().Points() == 1) {
+            typedAtMs = b.m_cScreen.NowMs();
+            b.m_cScreen.Type("7", typedAtMs);
+        }
+    });
+    EXPECT_TRUE(b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis));
+    NPlatform::Host::SetPauseHook({});
+    ASSERT_GT(typedAtMs, 0u);
+    // The display takes no key: the beep for it comes from the next wait, after the display's
+    // 5 s (less the first 0.2 s step).
+    std::vector<std::uint32_t> single;
+    for (const auto& beep : b.m_cScreen.m_asBeeps)
+        if (beep.m_iCount == 1 && beep.m_uiAtMs >= typedAtMs) single.push_back(beep.m_uiAtMs);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_GE(single[0], typedAtMs + 4800u);
+    EXPECT_EQ(b.m_cScreen.LastKeyMs(), single[0]);
+}
+
 // ---- A unit that stops answering
 
 TEST_F(StepsTest, AUnitThatStopsAnsweringFailsTheRunAndTheVentWaitsForItsAnswer)
