@@ -193,4 +193,21 @@ private:
     std::string m_szHTMLReportPath;
     // The PC's last start record.
     CComOperTypes::SStartAnalysis m_sStart;
+
+    // fills, equilibration and waits
+    // Cancels the unit's fill and closes the fill valve.
+    void StopFill();
+    // Clears the live equilibrating flag and ends the averaging; returns reached.
+    bool EndEquilibration(bool reached);
+    // The reading into the live record's P1 or P2 trace, when the parameters ask for it.
+    void TraceEquilibration(NNamedValues::EValue action, double pressure);
+    // False, after the unit's not-responding error (shown and queued), while the unit does not
+    // answer: its readings are stale. Every step that reads the unit's pressure asks it first.
+    bool CheckAnswering(CControllerConsole* console);
+
+    // attachment and calibration values
+    // Closes the run a power loss interrupted, as found in the newest data file.
+    void RecoverInterruptedRun(CControllerConsole* console);
+    // While a run a power loss interrupted is closed: its results are not applied.
+    bool m_fRecoveringRun = false;
 };

@@ -540,7 +540,8 @@ bool CAMControl::LoadAMCalibration()
         m_iSpecialBits = m_rStatus.m_iSpecialBits;
         m_sCalibration = m_rStatus.m_sCalibration;
     }
-    return WriteCalibrationFile();
+    // A blank serial number names no file: the unit then runs on its own copy, unfiled.
+    return WriteCalibrationFile() || CalibrationFilePath().empty();
 }
 
 bool CAMControl::SetCalibrationData(const SCalibrationData& calibration)

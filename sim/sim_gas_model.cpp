@@ -15,11 +15,30 @@ constexpr int ciB = 1;
 CSimGasModel::CSimGasModel(const SSimGasConfig& config)
     : m_sConfig(config), m_cRandom(config.m_uiSeed)
 {
-    // Both volumes start at ambient pressure and wall temperature.
+    OpenToAmbient();
+}
+
+void CSimGasModel::OpenToAmbient()
+{
     for (int i = 0; i < 2; ++i) {
         m_adKelvin[i] = WallCelsius() + cdKelvin;
         m_adAmount[i] = m_sConfig.m_dAmbientPsia * (i == ciA ? VolumeA() : VolumeB()) / m_adKelvin[i];
     }
+}
+
+void CSimGasModel::SetSample(double cm3, int insert)
+{
+    if (cm3 == m_sConfig.m_dSampleVolume && insert == m_sConfig.m_iInsert) return;
+    m_sConfig.m_dSampleVolume = cm3;
+    m_sConfig.m_iInsert = insert;
+    OpenToAmbient();
+}
+
+void CSimGasModel::SetReversePlumbed(bool reversed)
+{
+    if (reversed == m_sConfig.m_fReversePlumbed) return;
+    m_sConfig.m_fReversePlumbed = reversed;
+    OpenToAmbient();
 }
 
 double CSimGasModel::WallCelsius() const

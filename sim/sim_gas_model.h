@@ -20,6 +20,13 @@ public:
     // The sample, the insert, the supply and the like may change while the unit runs.
     SSimGasConfig& Config() { return m_sConfig; }
 
+    // Puts another sample (cm3) or insert (0 to 2) into the cell. Doing so opens the chamber:
+    // unless both stay as they were, both volumes are left at ambient pressure and wall
+    // temperature, as after the lid is put back.
+    void SetSample(double cm3, int insert);
+    // Plumbs the unit the other way round (or back), which opens the chamber as well.
+    void SetReversePlumbed(bool reversed);
+
     // One fixed step; each valve (fill, expansion, vent, bypass) stood open for the given share
     // of it.
     void Step(const double adOpenShare[4], double supplyPsig, double leakPerMinute);
@@ -40,6 +47,8 @@ public:
     double ElapsedS() const { return static_cast<double>(m_ulSteps) * cuiStepUs * 1e-6; }
 
 private:
+    // Both volumes at ambient pressure and wall temperature.
+    void OpenToAmbient();
     double Pressure(int i) const;  // absolute
     // Moves gas between volume i and j (j < 0: a reservoir at the given absolute pressure).
     void Exchange(int i, int j, double reservoirPsia, double timeS, double share);

@@ -42,3 +42,11 @@ SSimUnitConfig SimUnitConfig(int chamberVolume, const std::string& serialNumber,
     gas.m_dSupplyPsig = highPressure ? 150.0 : 20.2;
     return config;
 }
+
+int SimSpecialBitsWithPlumbing(int specialBits, bool reversed)
+{
+    constexpr int ciReversed = 2;
+    constexpr int ciDirectionKnown = 4;
+    const int options = (specialBits - '0') & 0x0F & ~ciReversed;
+    return '0' + (options | ciDirectionKnown | (reversed ? ciReversed : 0));
+}

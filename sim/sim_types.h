@@ -85,6 +85,7 @@ struct SSimFaults {
     bool m_fSupplyLow = false;          // the supply stands at m_dLowSupplyPsig instead
     double m_dLowSupplyPsig = 10.0;
     bool m_afValveStuck[4] = {false, false, false, false};  // stays where it was when it stuck
+    bool m_fValvesReadWhereTheyStand = false;  // a get of the valves shows a stuck one as it stands
 };
 
 // The gas side of one unit. Pressures in psi, volumes in cm3, times in seconds.
@@ -130,6 +131,10 @@ struct SSimUnitConfig {
 // and a transducer of the standard or the high-pressure range.
 SSimUnitConfig SimUnitConfig(int chamberVolume = 10, const std::string& serialNumber = "0000",
                              bool highPressure = false);
+
+// The special-bits character ('0' plus the option mask) with the plumbing direction known and
+// reversed or not; the other options kept.
+int SimSpecialBitsWithPlumbing(int specialBits, bool reversed);
 
 // Options of the whole simulated chain.
 struct SSimOptions {

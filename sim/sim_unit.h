@@ -38,6 +38,8 @@ public:
     // Replaces the memory and writes it to the file.
     void SetMemory(const SSimNonVolatile& memory);
     const SSimVolatile& State() const { return m_sVolatile; }
+    // Where each valve stands, 1 open; a stuck valve differs from the state it was sent.
+    const int* PhysicalValves() const { return m_aiPhysicalValves; }
     const SSimFaults& Faults() const { return m_sFaults; }
     void SetFaults(const SSimFaults& faults);
     CSimGasModel& Gas() { return m_cGas; }

@@ -148,7 +148,9 @@ bool CSimUnitWire::Get(const std::string& command, std::string& value) const
     else if (command == "GSN") value = memory.m_szSerialNumber;
     else if (command == "GCF") value = std::to_string(memory.m_iChamberVolume) + "," + static_cast<char>(memory.m_iSpecialBits);
     else if (command == "GTS") value.assign(1, state.m_cStatus);
-    else if (command == "GTV") value.assign(1, ValvesToHex(state.m_aiValves));
+    else if (command == "GTV")
+        value.assign(1, ValvesToHex(m_rUnit.Faults().m_fValvesReadWhereTheyStand ? m_rUnit.PhysicalValves()
+                                                                                : state.m_aiValves));
     else if (command == "GTL") value = std::string(1, state.m_cPowerLED) + "," + state.m_cBusyLED;
     else if (command == "GTP") value = std::to_string(m_rUnit.RawPressure());
     else if (command == "GTT") value = std::to_string(m_rUnit.RawTemperature());

@@ -14,6 +14,7 @@ struct SPauseRecord {
     std::vector<Host::SPause> m_aPauses;
     std::vector<Host::SInputWait> m_aInputWaits;
     std::function<void()> m_hook;
+    std::function<void()> m_before;
 };
 
 SPauseRecord& Record()
@@ -26,6 +27,12 @@ SPauseRecord& Record()
 bool PauseVirtually(Host::EPause kind, std::uint64_t us)
 {
     if (!Host::MonotonicFrozen()) return false;
+    std::function<void()> before;
+    {
+        const std::lock_guard<std::mutex> lock(Record().m_mutex);
+        before = Record().m_before;
+    }
+    if (before) before();
     Host::AdvanceMonotonic(static_cast<long long>(us));
     std::function<void()> hook;
     {
@@ -106,6 +113,12 @@ void SetPauseHook(std::function<void()> hook)
 {
     const std::lock_guard<std::mutex> lock(Record().m_mutex);
     Record().m_hook = std::move(hook);
+}
+
+void SetBeforePauseHook(std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    Record().m_before = std::move(hook);
 }
 
 }  // namespace Host

@@ -65,6 +65,10 @@ void ClearRecordedPauses();
 // Runs after each recorded pause, on the thread that paused, with the clock already moved on
 // (e.g. to step simulated units in lockstep). An empty function removes it.
 void SetPauseHook(std::function<void()> hook);
+// Runs before each pause that will be recorded, on the thread that pauses, with the clock not
+// yet moved (e.g. to let simulated units take what was sent at the time it was sent). A pause
+// inside it runs it again: it must allow for that. An empty function removes it.
+void SetBeforePauseHook(std::function<void()> hook);
 
 // The input waits (NPlatform::WaitReadable) asked for while the clock was frozen: the time-out
 // and whether input came. They took real time and did not move the clock.
@@ -76,8 +80,8 @@ struct SInputWait {
 std::vector<SInputWait> RecordedInputWaits();
 void ClearRecordedInputWaits();
 
-// Freezes the clock for its lifetime with an empty record and no hook; afterwards the clock
-// runs again from the real one (offsets reset) and the record and hook are cleared.
+// Freezes the clock for its lifetime with an empty record and no hooks; afterwards the clock
+// runs again from the real one (offsets reset) and the record and hooks are cleared.
 class CVirtualTime {
 public:
     CVirtualTime()
@@ -86,11 +90,13 @@ public:
         ClearRecordedPauses();
         ClearRecordedInputWaits();
         SetPauseHook({});
+        SetBeforePauseHook({});
         FreezeMonotonic(true);
     }
     ~CVirtualTime()
     {
         SetPauseHook({});
+        SetBeforePauseHook({});
         ResetMonotonic();
         ClearRecordedPauses();
         ClearRecordedInputWaits();

@@ -59,6 +59,30 @@ TEST_F(VirtualTime, TheHookRunsAfterEachPauseWithTheClockMovedOn)
     EXPECT_EQ(2u, seen.size());
 }
 
+TEST_F(VirtualTime, TheBeforeHookRunsWithTheClockNotYetMovedAndAPauseInsideItNests)
+{
+    std::vector<std::uint64_t> before;
+    std::vector<std::uint64_t> after;
+    const std::uint64_t start = NPlatform::MonotonicUs();
+    bool inside = false;
+    NPlatform::Host::SetBeforePauseHook([&] {
+        before.push_back(NPlatform::MonotonicUs() - start);
+        if (inside) return;
+        inside = true;
+        NPlatform::SleepUs(7);  // recorded before the pause that ran the hook
+        inside = false;
+    });
+    NPlatform::Host::SetPauseHook([&] { after.push_back(NPlatform::MonotonicUs() - start); });
+    NPlatform::SleepUs(100);
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 0}), before);
+    EXPECT_EQ((std::vector<std::uint64_t>{7, 107}), after);
+    EXPECT_EQ((std::vector<std::uint64_t>{7, 100}), NPlatform::Host::RecordedPauseLengths());
+
+    NPlatform::Host::SetBeforePauseHook({});
+    NPlatform::SleepUs(5);
+    EXPECT_EQ(2u, before.size());
+}
+
 TEST_F(VirtualTime, PausesOfSeveralThreadsAllCount)
 {
     const std::uint64_t start = NPlatform::MonotonicUs();

@@ -181,6 +181,22 @@ TEST(SimChainRunTest, GasFaultsShowInTheReadings)
     EXPECT_NEAR(vented, zero, 5);
 }
 
+// A unit whose valve position is read back: a stuck vent shows as it stands, the others as sent.
+TEST(SimChainRunTest, AStuckValveReadWhereItStandsShowsItsPosition)
+{
+    CChainDriver driver({SimUnitConfig()});
+    SSimFaults faults;
+    faults.m_afValveStuck[2] = true;
+    faults.m_fValvesReadWhereTheyStand = true;
+    driver.Chain().Unit(0).SetFaults(faults);
+    driver.Send("0STV6;");
+    driver.Run(1.0);
+    EXPECT_EQ(driver.Get("0GTV;"), "0GTV2;");
+    faults.m_fValvesReadWhereTheyStand = false;
+    driver.Chain().Unit(0).SetFaults(faults);
+    EXPECT_EQ(driver.Get("0GTV;"), "0GTV6;");
+}
+
 // The analysis tops a fill up by opening the fill valve and closing it at once; without pacing
 // the two requests may come within one step of the gas.
 TEST(SimChainRunTest, ShortFillPulsesAddGasByTheirLength)

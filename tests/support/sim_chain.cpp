@@ -125,6 +125,21 @@ void CSimulatedChain::WithUnit(int position, const std::function<void(CSimUnit&)
     action(m_pSimulator->Chain().Unit(position));
 }
 
+void CSimulatedChain::SetSample(int position, double cm3, int insert)
+{
+    WithUnit(position, [&](CSimUnit& unit) { unit.Gas().SetSample(cm3, insert); });
+}
+
+void CSimulatedChain::SetReversePlumbed(int position, bool reversed)
+{
+    WithUnit(position, [&](CSimUnit& unit) {
+        unit.Gas().SetReversePlumbed(reversed);
+        SSimNonVolatile memory = unit.Memory();
+        memory.m_iSpecialBits = SimSpecialBitsWithPlumbing(memory.m_iSpecialBits, reversed);
+        unit.SetMemory(memory);
+    });
+}
+
 std::uint64_t CSimulatedChain::NowUs() const
 {
     return m_pSimulator->NowUs();

@@ -68,6 +68,12 @@ public:
     void ClearWrites();
     // Puts bytes on the line towards the controller as if a unit had sent them.
     void InjectToController(const std::string& bytes);
+    // Another sample (cm3) or insert (0 to 2) in the unit's cell: a change opens the chamber, so
+    // both volumes stand at ambient pressure afterwards (CSimGasModel::SetSample).
+    void SetSample(int position, double cm3, int insert);
+    // The unit plumbed the other way round or back: its gas, and in its memory the
+    // reverse-plumbed and direction-known bits together.
+    void SetReversePlumbed(int position, bool reversed);
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
     // Simulated time now, in microseconds since the fixture started.
