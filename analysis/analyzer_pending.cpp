@@ -61,17 +61,5 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysi
     m_sStart = parameters;
 }
 
-// outputs
-void CAnalyzer::SendReport(std::ostream&, bool) {}
-void CAnalyzer::SendData(std::ostream&) {}
-void CAnalyzer::Print(CControllerConsole*) {}
-void CAnalyzer::Transmit(CControllerConsole*) {}
-void CAnalyzer::PrintHTMLReport(bool) {}
-void CAnalyzer::SendEMailReport(CControllerConsole*) {}
-bool CAnalyzer::SendMail(const std::string&, const std::string&, const std::string&) const
-{
-    return false;
-}
-
 // review
 void CAnalyzer::Review(CControllerConsole*) {}

@@ -27,6 +27,9 @@ public:
                            CCollectedData const* data);
 
     void SetCupVolume(double cupVolume) { m_dCupVolume = cupVolume; }
+    // The run the values are computed from (may be null) and the standard's volume in cm3.
+    CCollectedData const* Data() const { return m_pData; }
+    double StandardVolume() const { return m_dStandardVolume; }
 
     double CellVolume(int i) const;
     double ExpansionVolume(int i) const;

@@ -113,6 +113,12 @@ void CCollectedData::SetLastTime(CDate const& date, CTime const& time)
     m_LastTime = time;
 }
 
+void CCollectedData::SetStartTime(CDate const& date, CTime const& time)
+{
+    m_StartDate = date;
+    m_StartTime = time;
+}
+
 void CCollectedData::AddDataPoint(double p1, double p2, double temperature,
                                   CTimeInterval elapsed)
 {

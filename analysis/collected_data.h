@@ -132,6 +132,7 @@ public:
     void SetEndTemperature(double temperature) { m_dEndTemperature = temperature; }
     void SetLastTimeToNow();
     void SetLastTime(CDate const& date, CTime const& time);
+    void SetStartTime(CDate const& date, CTime const& time);
     // Flags beyond the stored cycles are ignored; cycles beyond the flags keep theirs.
     void SetExclusionFlags(CNumVector<bool> const& flags);
     void SetExcluded(int i, bool excluded);

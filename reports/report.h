@@ -11,6 +11,13 @@
 
 class CCollectedData;
 
+// "Completed:" and, once the run has ended, the date and time of its last data.
+std::string EndTime(CCollectedData const* data);
+// "Cup Mass:" and the cup mass with its unit; empty for a cup mass of 0 or no data set.
+std::string CupMass(CCollectedData const* data);
+// True when the records are written one field per line (format 500), read at each use.
+bool IsSingleColumnFormat();
+
 class CReport {
 public:
     CReport() = default;
@@ -38,6 +45,9 @@ public:
     virtual void SendSerialData(std::ostream& os) = 0;
 
     void Print(std::ostream& os, bool continuous);
+    // The transmission record: the common header, the report's own header and data, and the
+    // end byte 0x1A; without data the no-data text instead.
+    void SendSerialTransmission(std::ostream& os);
     void StartPage(std::ostream& os);
     // The page line, ending in the last column, without a line end.
     void PrintPageNumber(std::ostream& os);
@@ -47,6 +57,12 @@ public:
     void PrintColumnHeading(std::ostream& os);
     // n line ends, counted on the page.
     std::string Newline(int n);
+    // How the reported run ended its equilibrations: the rate or the interval, with its unit.
+    std::string EndingCondition() const;
+    // The identification shared by the records of every report; none for a run of type 0 or 2.
+    void SendCommonSerialHeader(std::ostream& os);
+    // Every recorded cycle of the data set, excluded ones too, in the selected format.
+    void SendSerialDataTable(std::ostream& os, CCollectedData const* data);
 
     int PageNumber() const { return m_iPageNumber; }
     int LineNumber() const { return m_iLineNumber; }

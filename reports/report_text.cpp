@@ -2,6 +2,7 @@
 
 #include "foundation/units.h"
 
+#include <cstdio>
 #include <locale>
 #include <sstream>
 
@@ -71,6 +72,13 @@ std::string SubstituteCentered(std::string const& text, std::string const& token
         from = searchFromStart ? 0 : at + replacement.size();
     }
     return result;
+}
+
+std::string CycleNumber(int i, bool excluded)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%3d", i + 1);
+    return std::string(buffer) + (excluded ? '*' : ' ');
 }
 
 namespace {

@@ -31,6 +31,9 @@ std::string SubstituteCentered(std::string const& text, std::string const& token
 // "[P]" as the selected pressure unit, then "[V]" as the selected sample-size unit.
 std::string FillInUnits(std::string const& heading);
 
+// The number of cycle i (from 0) right-aligned in three columns, then '*' when it is excluded.
+std::string CycleNumber(int i, bool excluded);
+
 // Fields of the transmission records. Numbers are written in the classic locale with the
 // stream defaults, each in a stream of its own, so that neither a target's flags nor the
 // global locale change a field.

@@ -2,7 +2,8 @@
 # Runs the instrument on this machine: the simulated units on the sandbox's chain port, then the
 # program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
-#                [--high-pressure] [--serials S1,S2,...] [--no-pace]
+#                [--high-pressure] [--serials S1,S2,...] [--no-pace] [--no-printer]
+#                [--no-receiver]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,12 +18,14 @@ usage: tools/run.sh [options]
   --high-pressure    units of the high-pressure range
   --serials S1,...   serial numbers in chain order
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
+  --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
+  --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
 Keys: see the legend under the panel. The program's output goes to <root>/quorvel8537.log.
 USAGE
     exit 2
 }
 
-root="" units=6 pace=--pace sim_args=()
+root="" units=6 pace=--pace sim_args=() printer=1 receiver=1
 number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -33,6 +36,8 @@ while [ $# -gt 0 ]; do
         --serials) [ $# -ge 2 ] && [[ "$2" =~ ^[0-9A-Za-z]{1,5}(,[0-9A-Za-z]{1,5})*$ ]] || usage
                    sim_args+=("$1" "$2"); shift 2 ;;
         --no-pace) pace=""; shift ;;
+        --no-printer) printer=0; shift ;;
+        --no-receiver) receiver=0; shift ;;
         *) usage ;;
     esac
 done
@@ -45,6 +50,8 @@ build=${QUORVEL_BUILD_DIR:-build}
 [ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+# Only for listing what the run sent out; the run goes on without it.
+cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 
 made_root=""
 if [ -z "$root" ]; then
@@ -55,6 +62,13 @@ else
 fi
 root=$(cd "$root" && pwd)
 [ "$root" != "/" ] || { echo "tools/run.sh: refusing / as the sandbox" >&2; exit 2; }
+
+# The printer is its device; the receiver is the DSR line the host build reads for the port
+# from the sandbox's control files (a pseudo-terminal has no modem lines of its own).
+mkdir -p "$root/dev/usb" "$root/.platform/modem"
+if [ "$printer" = 1 ]; then : >"$root/dev/usb/lp0"; else rm -f "$root/dev/usb/lp0"; fi
+dsr=256  # TIOCM_DSR
+echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
 
 sim_pid=""
 cleanup() {
@@ -82,5 +96,12 @@ done
 status=0
 "$build/tools/run8537" --root "$root" --program "$build/quorvel8537" \
     --log "$root/quorvel8537.log" || status=$?
-[ -n "$made_root" ] || echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
+if [ -n "$made_root" ]; then
+    echo "The print jobs, transmission records, HTML files and mails went with the temporary sandbox."
+else
+    echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
+    echo "Print jobs and transmission records: $root/.platform/print_jobs.log; mails:" \
+         "$root/.platform/commands.log; HTML files: $root/var/www/<serial>/."
+    echo "List them with $build/tools/outputs $root, print one with $build/tools/outputs $root N."
+fi
 exit $status

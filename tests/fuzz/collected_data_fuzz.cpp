@@ -2,7 +2,7 @@
 // invariants, and everything computed from it and written back stays defined.
 #include "analysis/calccal.h"
 #include "analysis/collected_data.h"
-#include "settings/settings_fixture.h"
+#include "default_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +28,7 @@ void Check(bool holds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
 {
-    static const bool s_fBound = [] {
-        BoundCommonSettings();
-        SSetupOptions::Instance().SetDefaults();
-        return true;
-    }();
-    (void)s_fBound;
+    BindDefaultSettingsOnce();
     CCollectedData data = KnownSet();
     std::istringstream in(std::string(reinterpret_cast<const char*>(bytes), size));
     data.ReadDataFile(in);
