@@ -85,6 +85,8 @@ void CTimeOneShot::Resume()
 
 void CTimeOneShot::Tick()
 {
+    // Run on every 10 ms pass of the user-interface loop, mostly with nothing armed.
+    if (!ms_pcHead) return;
     const std::uint32_t now = CTimeTimer::Now();
     while (ms_pcHead && Diff(now, ms_pcHead->m_uiExpiry) >= 0) ms_pcHead->OnTimer();
 }

@@ -194,6 +194,7 @@ void CIOSerial::SetupForEmbedded()
 void CIOSerial::SetEOL(char eol) const
 {
     termios t = GetAttributes();
+    const termios found = t;
     if (eol == 0) {
         t.c_lflag &= ~ICANON;
         t.c_cc[VMIN] = 1;
@@ -203,6 +204,9 @@ void CIOSerial::SetEOL(char eol) const
         t.c_cc[VEOL] = static_cast<cc_t>(eol);
         t.c_cc[VEOF] = 4;
     }
+    // Every read sets the mode, and the chain's reads mostly find it set already: the mode is
+    // read back each time (another process may share the port) but written only when it differs.
+    if (t.c_lflag == found.c_lflag && std::memcmp(t.c_cc, found.c_cc, sizeof t.c_cc) == 0) return;
     ::tcsetattr(m_iFD, TCSANOW, &t);
 }
 

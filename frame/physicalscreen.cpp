@@ -62,14 +62,15 @@ void CPhysicalScreen::AddClient(unsigned i, const std::string& label, STaskUIScr
         std::memcpy(screen->m_aszLines[0], cszNotConnected, cuiColumns);
 }
 
-void CPhysicalScreen::UpdateClient(unsigned i, const std::string& label)
+void CPhysicalScreen::UpdateClient(unsigned i, std::string_view label)
 {
+    // Called for every slot on every pass: an unchanged label costs a comparison, nothing more.
     if (!IsDisplayIndexValid(i) || m_aszLabels[i] == label) return;
     m_aszLabels[i] = label;
     if (static_cast<int>(i) != m_iCurrentIndex) return;
     PlaceCursor(0, 0);
     // Padded, so that no characters of a longer label stay behind.
-    SendString(Padded(label));
+    SendString(Padded(m_aszLabels[i]));
     RestoreCursor();
 }
 

@@ -6,6 +6,7 @@
 #include "frame/screen_mirror.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CPhysicalScreen {
@@ -27,7 +28,7 @@ public:
     // Registers a slot; the first is shown at once, a later one gets a notice in its line 0.
     void AddClient(unsigned i, const std::string& label, STaskUIScreenData* screen);
     // Redraws row 1 when the shown slot's label changed.
-    void UpdateClient(unsigned i, const std::string& label);
+    void UpdateClient(unsigned i, std::string_view label);
     void ShowClient(int i);
     // Copies the shown slot's changed lines and cursor to the display.
     void CheckUpdateScreen();

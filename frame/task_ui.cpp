@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 volatile std::sig_atomic_t g_fTaskChainInitDone = 0;
@@ -71,9 +73,9 @@ void Forget(int fd)
     }
 }
 
-std::string LabelOf(const STaskUIScreenData& screen)
+std::string_view LabelOf(const STaskUIScreenData& screen)
 {
-    return std::string(screen.m_szLabel, ::strnlen(screen.m_szLabel, cuiLabelLength));
+    return std::string_view(screen.m_szLabel, ::strnlen(screen.m_szLabel, cuiLabelLength));
 }
 
 }  // namespace
@@ -179,18 +181,18 @@ void CheckForNewClients(const STaskUIData* slots, int count, CPhysicalScreen* di
         STaskUIShared* shared = slots[i].m_pShared;
         if (!shared) continue;
         STaskUIScreenData& screen = shared->m_cScreen;
+        const std::string_view label = LabelOf(screen);
         // Only over a label's own characters: a shorter label keeps its terminator.
-        if (g_fTaskChainInitDone && ::strnlen(screen.m_szLabel, cuiLabelLength) >= 5)
-            screen.m_szLabel[4] = static_cast<char>('1' + i);
+        if (g_fTaskChainInitDone && label.size() >= 5) screen.m_szLabel[4] = static_cast<char>('1' + i);
         const unsigned slot = static_cast<unsigned>(i);
         if (!display->IsDisplayIndexValid(slot)) {
-            if (screen.m_szLabel[0] == '\0') continue;
+            if (label.empty()) continue;
             keypad->SetOutputPipe(i, slots[i].m_iScreenPipeWrite);
-            display->AddClient(slot, LabelOf(screen), &screen);
+            display->AddClient(slot, std::string(label), &screen);
             operation->SetLogMonitor(static_cast<unsigned char>(i), &shared->m_cLogMonitor);
             display->SetRemoteMode(link.IsConnected());
         } else {
-            display->UpdateClient(slot, LabelOf(screen));
+            display->UpdateClient(slot, label);
         }
     }
 }

@@ -3,7 +3,7 @@
 # program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
 #                [--high-pressure] [--serials S1,S2,...] [--no-pace] [--no-printer]
-#                [--no-receiver]
+#                [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,21 +20,25 @@ usage: tools/run.sh [options]
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
   --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
   --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
+  --fault UNIT:KIND[=VALUE]
+                     (repeatable) a fault of one unit, as the simulator takes it:
+                     silent garbled wrong-address no-ack delay=MS leak=FRACTION
+                     supply-low[=PSIG] stuck=VALVE, the boot loader's faults
+                     (the README lists them), model=TEXT,
+                     version=TEXT, no-app
 Keys: see the legend under the panel. The program's output goes to <root>/quorvel8537.log.
 USAGE
     exit 2
 }
 
 root="" units=6 pace=--pace sim_args=() printer=1 receiver=1
-number() { [[ "$1" =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
+# Only the names here: the simulator's own parser checks the values (sim8537 --check, below).
 while [ $# -gt 0 ]; do
     case "$1" in
         --root) [ $# -ge 2 ] && [ -n "$2" ] || usage; root=$2; shift 2 ;;
-        --units) [ $# -ge 2 ] && [[ "$2" =~ ^[1-6]$ ]] || usage; units=$2; shift 2 ;;
+        --units) [ $# -ge 2 ] || usage; units=$2; shift 2 ;;
         --normal|--reverse|--high-pressure) sim_args+=("$1"); shift ;;
-        --sample|--chamber) [ $# -ge 2 ] && number "$2" || usage; sim_args+=("$1" "$2"); shift 2 ;;
-        --serials) [ $# -ge 2 ] && [[ "$2" =~ ^[0-9A-Za-z]{1,5}(,[0-9A-Za-z]{1,5})*$ ]] || usage
-                   sim_args+=("$1" "$2"); shift 2 ;;
+        --sample|--chamber|--serials|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2"); shift 2 ;;
         --no-pace) pace=""; shift ;;
         --no-printer) printer=0; shift ;;
         --no-receiver) receiver=0; shift ;;
@@ -52,6 +56,7 @@ build=${QUORVEL_BUILD_DIR:-build}
 cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
 # Only for listing what the run sent out; the run goes on without it.
 cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
+"$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
 
 made_root=""
 if [ -z "$root" ]; then

@@ -11,8 +11,6 @@
 
 namespace NPlatform::Host {
 
-namespace {
-
 std::string ReadProcFile(const std::string& path)
 {
     std::string text;
@@ -33,8 +31,6 @@ std::string ReadProcFile(const std::string& path)
     ::close(fd);
     return text;
 }
-
-}  // namespace
 
 std::vector<int> ChildProcesses(int parent)
 {

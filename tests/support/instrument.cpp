@@ -36,7 +36,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
 }
 
 
-CInstrument::CInstrument(int units, bool pace)
+CInstrument::CInstrument(int units, bool pace, bool trace)
 {
     char pattern[] = "/tmp/quorvel8537-instrument.XXXXXX";
     m_szRoot = ::mkdtemp(pattern) ? pattern : "";
@@ -54,7 +54,8 @@ CInstrument::CInstrument(int units, bool pace)
     std::vector<std::string> argv = {BuildDir() + "/tools/sim8537", "--root", m_szRoot, "--units",
                                      std::to_string(units)};
     if (pace) argv.push_back("--pace");
-    m_iSim = Spawn(argv, -1);
+    if (trace) argv.push_back("--trace");
+    m_iSim = Spawn(argv, -1, trace ? TracePath() : "");
     for (int tenth = 0; tenth < 100 && ::access((m_szRoot + "/dev/ttyAM1").c_str(), F_OK) != 0; ++tenth)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
@@ -136,14 +137,16 @@ void CInstrument::Stop()
     m_iMain = -1;
 }
 
-pid_t CInstrument::Spawn(const std::vector<std::string>& argv, int input)
+pid_t CInstrument::Spawn(const std::vector<std::string>& argv, int input, const std::string& output)
 {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (input >= 0) ::dup2(input, 0);
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
+        // Appended, so that a reader may cut the file while it grows.
+        const int out = output.empty() ? null : ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(out >= 0 ? out : null, 1);
         ::dup2(null, 2);
         ::setenv("QUORVEL_SANDBOX", m_szRoot.c_str(), 1);
         std::vector<char*> args;

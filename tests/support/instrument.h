@@ -15,7 +15,8 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 class CInstrument {
 public:
     // units 0: nothing on the chain answers (the chain port is a terminal nobody reads).
-    explicit CInstrument(int units = 6, bool pace = true);
+    // trace: the simulator writes every byte of the chain line to TracePath().
+    explicit CInstrument(int units = 6, bool pace = true, bool trace = false);
     ~CInstrument();
     CInstrument(const CInstrument&) = delete;
     CInstrument& operator=(const CInstrument&) = delete;
@@ -35,9 +36,10 @@ public:
     void Pump() { m_pDisplay->Pump(); }
     const SSimPicture& Picture() const { return m_pDisplay->Picture(); }
     const std::string& Root() const { return m_szRoot; }
+    std::string TracePath() const { return m_szRoot + "/sim8537.trace"; }
 
 private:
-    pid_t Spawn(const std::vector<std::string>& argv, int input);
+    pid_t Spawn(const std::vector<std::string>& argv, int input, const std::string& output = "");
 
     std::string m_szRoot;
     CSimDisplay* m_pDisplay = nullptr;
