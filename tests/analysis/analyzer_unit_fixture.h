@@ -24,7 +24,7 @@
 #include <vector>
 
 // The codes the analyzer sent to the PC, with their values (-1: none).
-class CRecordingLog : public ILogHandler {
+class CCodeLog : public ILogHandler {
 public:
     void SendLogMessage(ELogMessage code) override { m_asCodes.push_back({code, -1}); }
     void SendLogMessage(ELogMessage code, unsigned short value) override { m_asCodes.push_back({code, value}); }
@@ -79,7 +79,7 @@ protected:
     CModulePipe m_pipe;
     CAMControl m_unit{0, m_pipe.Write(), m_blocks[0]};
     CSharedRecords<SSharedAnalysisInfo> m_records{3};
-    CRecordingLog m_log;
+    CCodeLog m_log;
     CAnalyzer m_analyzer{&m_unit, &m_records[0], &m_records[1], &m_records[2], &m_log};
 
     void SetUp() override
