@@ -488,13 +488,16 @@ void CAnalyzer::Terminate(CControllerConsole* console)
     const bool zero = m_eOperation == NOperation::eZero;
     const bool firstCalibrationEnd =
         m_eOperation == NOperation::eCalibration1 && m_eAction != NAction::eTermination;
-    const bool calibrationAbandoned =
-        m_eOperation == NOperation::eCalibration1 && m_eAction == NAction::eTermination;
+    // An empty-chamber run that a power loss interrupted is closed like the others, but its
+    // results are not applied.
+    const bool recoveredEmptyChamberRun = m_fRecoveringRun && m_eOperation == NOperation::eCalibration1;
+    const bool calibrationAbandoned = m_eOperation == NOperation::eCalibration1 &&
+                                      m_eAction == NAction::eTermination && !m_fRecoveringRun;
     const bool firstRecutRun = m_pCurrentData && m_pCurrentData->AnalysisMethod() == ceMethodB &&
                                m_eOperation == NOperation::eAnalysis;
     const bool hasCycles = m_pCurrentData && m_pCurrentData->Cycles() >= 1;
 
-    if (hasCycles && !calibrationAbandoned) {
+    if (hasCycles && !calibrationAbandoned && !recoveredEmptyChamberRun) {
         if (m_eOperation == NOperation::eCalibration1) {
             UpdateVolumeCalibration();
             m_pCal1Info->SetData(*m_pCurrentData);
