@@ -154,6 +154,43 @@ TEST_F(SlotStartTest, AVentThatNeverOpensIsReportedUntilEnterAndThenTriedAgain)
     m_pSlot->Sim().SetFaults(0, SSimFaults());
 }
 
+TEST_F(SlotStartTest, ACalibratedUnitMeasuresASampleTrue)
+{
+    SSimUnitConfig config = SimUnitConfig(10, "1234");
+    config.m_sGas.m_adCellVolume[0] = 10.07;
+    config.m_sGas.m_adExpansionVolume[0] = 4.96;
+    RemoveTree(m_sandbox.Real("/var"));
+    NewSlot(config);
+    Start();
+    SAnalysisParameters parameters = m_pAnalyzer->GetAnalysisParameters();
+    parameters.m_dStandardVolume.m_tValue = 2.0;
+    parameters.m_iInsert = 0;
+    m_pAnalyzer->SetAnalysisParameters(parameters);
+    m_pSlot->OnScreen("Insert Cal Std.", [&] { m_pSlot->SetSample(2.0, 0); });
+    m_pSlot->KeyOnScreen("[ENTER] to start.", eKeyEnter);
+    m_pAnalyzer->Calibrate(m_pConsole.get());
+    EXPECT_EQ(m_pSlot->TriggersLeft(), 0u);
+
+    const auto expectTrue = [](double value, double truth, const char* what) {
+        EXPECT_NEAR(value, truth, truth * 0.001) << what;
+    };
+    expectTrue(Calibration().m_aCellVolumes[0].m_tValue, 10.07, "settings, cell");
+    expectTrue(Calibration().m_aExpansionVolumes[0].m_tValue, 4.96, "settings, expansion");
+    expectTrue(UnitMemory().m_aflCellVolume[0], 10.07, "unit, cell");
+    expectTrue(UnitMemory().m_aflExpansionVolume[0], 4.96, "unit, expansion");
+    expectTrue(CalibrationFile("1234").m_sCalibration.m_aflCellVolume[0], 10.07, "calibration file");
+    expectTrue(LoadedSetup("1234").m_sCalibrationData.m_aExpansionVolumes[0].m_tValue, 4.96, "setup file");
+
+    m_pSlot->SetSample(3.0, 0);
+    parameters = m_pAnalyzer->GetAnalysisParameters();
+    parameters.m_dSampleMass.m_tValue = 6.0;
+    m_pAnalyzer->SetAnalysisParameters(parameters);
+    m_pAnalyzer->Analyze(m_pConsole.get());
+    ASSERT_NE(m_pAnalyzer->GetCurrentData(), nullptr);
+    EXPECT_GT(m_pAnalyzer->GetCurrentData()->Cycles(), 0);
+    expectTrue(m_pAnalyzer->GetCurrentData()->VolumeDistribution().Ave(), 3.0, "sample volume");
+}
+
 // What one interrupted run left in its data file.
 struct SInterruptedRun {
     const char* m_szName;
