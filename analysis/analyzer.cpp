@@ -409,6 +409,11 @@ bool CAnalyzer::Purge(CControllerConsole* console)
             ++m_iPurgesDone;
             return true;
         }
+        // A silent unit's status keeps its last readings: they would hide an overrange.
+        if (!CheckAnswering(console)) {
+            m_pAMControl->CancelOperation();
+            return false;
+        }
         const double pressure = m_pAMControl->GetPressure(true);
         if (IsPressureOutOfRange(pressure)) {
             m_pAMControl->CancelOperation();

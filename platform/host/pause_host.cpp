@@ -1,9 +1,11 @@
 // Pauses in the host build: real while the monotonic clock runs, virtual while a test has frozen
-// it (the clock moves on by the pause, which is recorded instead of taken).
+// it (the clock moves on by the pause, which is recorded instead of taken). Real pauses are
+// recorded too when asked (figures of a run in real time).
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "platform/platform_real.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace NPlatform {
@@ -15,6 +17,7 @@ struct SPauseRecord {
     std::vector<Host::SInputWait> m_aInputWaits;
     std::function<void()> m_hook;
     std::function<void()> m_before;
+    std::atomic<bool> m_fRecordReal{false};
 };
 
 SPauseRecord& Record()
@@ -44,11 +47,19 @@ bool PauseVirtually(Host::EPause kind, std::uint64_t us)
     return true;
 }
 
+void RecordRealPause(Host::EPause kind, std::uint64_t us)
+{
+    if (!Record().m_fRecordReal.load(std::memory_order_relaxed)) return;
+    const std::lock_guard<std::mutex> lock(Record().m_mutex);
+    Record().m_aPauses.push_back({kind, us});
+}
+
 }  // namespace
 
 void SleepUs(std::uint64_t us)
 {
     if (us == 0 || PauseVirtually(Host::EPause::eSleep, us)) return;
+    RecordRealPause(Host::EPause::eSleep, us);
     Real::SleepUs(us);
 }
 
@@ -56,6 +67,7 @@ void BusyWaitUs(std::uint64_t us)
 {
     // Spins on the machine's own clock: freezing the clock meanwhile cannot make it spin on.
     if (us == 0 || PauseVirtually(Host::EPause::eBusyWait, us)) return;
+    RecordRealPause(Host::EPause::eBusyWait, us);
     Real::BusyWaitUs(us);
 }
 
@@ -107,6 +119,11 @@ void ClearRecordedPauses()
 {
     const std::lock_guard<std::mutex> lock(Record().m_mutex);
     Record().m_aPauses.clear();
+}
+
+void RecordRealPauses(bool on)
+{
+    Record().m_fRecordReal.store(on, std::memory_order_relaxed);
 }
 
 void SetPauseHook(std::function<void()> hook)

@@ -62,6 +62,9 @@ std::vector<SPause> RecordedPauses();
 std::vector<std::uint64_t> RecordedPauseLengths();
 std::uint64_t RecordedPauseTotalUs();
 void ClearRecordedPauses();
+// Also records the pauses taken in real time, while the clock runs (lengths as asked, not as
+// taken), without the hooks: a run in real time can then be set against the waits it asked for.
+void RecordRealPauses(bool on);
 // Runs after each recorded pause, on the thread that paused, with the clock already moved on
 // (e.g. to step simulated units in lockstep). An empty function removes it.
 void SetPauseHook(std::function<void()> hook);

@@ -3,7 +3,9 @@
 #include "analysis/collected_data.h"
 #include "support/engine_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -347,3 +349,111 @@ TEST_F(OperationsTest, ReadingsBeyondTheDisplayLimitsAreStoredUnchanged)
     EXPECT_DOUBLE_EQ(Analyzer().GetCurrentData()->Temperature(0), 99.5);
     EXPECT_FLOAT_EQ(m_records.Live().m_aflTemperature[0], 99.5f);
 }
+
+namespace {
+
+// A failure in the fourth of ten cycles, set up through the fake unit once three are stored.
+struct SFailureRow {
+    const char* m_szName;
+    std::function<void(CFakeUnitLink&, const CFakeUnitLink::SCall&, const SSharedAnalysisInfo&)> m_fnInject;
+    ELogMessage m_eCode;
+    const char* m_szLine1;
+    bool m_fCancelsFill;  // the unit's fill cancelled and its valve closed
+};
+
+bool Vents(const CFakeUnitLink::SCall& call, const SSharedAnalysisInfo& live)
+{
+    return live.m_iPhase == 3 && call.m_szName == "SetValves" && call.m_szArguments == "0,1,1,0,no wait";
+}
+
+const SFailureRow s_asFailureRows[] = {
+    {"FillNeverEnds",
+     [](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call, const SSharedAnalysisInfo& live) {
+         if (call.m_szName == "ZeroPressureGauge" && live.Points() == 3)
+             unit.SetOperationSeconds([](const SOperation& op) { return op.m_iOperation == '2' ? 1000.0 : 1.0; });
+     },
+     eLogFillFailure, "ANLSERR:Fill failure", true},
+    {"OverrangeWhileFilling",
+     [](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call, const SSharedAnalysisInfo& live) {
+         if (call.m_szName == "DoOperation" && call.m_szArguments.rfind("'2'", 0) == 0 && live.Points() == 3)
+             unit.SetPressureFunction([](double) { return 20.6; });
+         if (Vents(call, live)) unit.SetPressureFunction({});
+     },
+     eLogOverrange, "ANLSERR: Overrange", true},
+    {"NoEquilibrium",
+     [](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call, const SSharedAnalysisInfo& live) {
+         if (call.m_szName == "AveragePressures" && call.m_szArguments == "1" && live.Points() == 3 &&
+             live.m_iSubPhase == 1)
+             unit.SetPressureFunction([](double t) { return 5.0 + 0.01 * t; });
+         if (Vents(call, live)) unit.SetPressureFunction({});
+     },
+     eLogEquilibrationFailure, "ANLSERR: Eq failure", false},
+    {"NoZero",
+     [](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call, const SSharedAnalysisInfo& live) {
+         if (call.m_szName == "SetValves" && call.m_szArguments == "0,1,0,1,no wait" && live.Points() == 3)
+             unit.SetZeroResult(false);
+     },
+     eLogUnderrange, "ANLSERR: Underrange", false},
+};
+
+class FailureTest : public OperationsTest, public ::testing::WithParamInterface<SFailureRow> {};
+
+}  // namespace
+
+TEST_P(FailureTest, EndsTheRunKeepingItsCyclesOutputsAndParameters)
+{
+    const SFailureRow& row = GetParam();
+    SetCounts(0, 10);
+    KeepSampleID();
+    Settings().m_sReportOptions.m_tPrintReport.m_tValue = static_cast<NNamedValues::EValue>(1);
+    Settings().m_sReportOptions.m_tTransmitReport.m_tValue = static_cast<NNamedValues::EValue>(1);
+    NPlatform::Host::ClearRecordedPrintJobs();
+    std::size_t shownAtCode = 0;
+    OnCall([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) { row.m_fnInject(unit, call, m_records.Live()); });
+    // The code goes to the PC before the message shows.
+    m_log.m_fnOnSend = [&] { shownAtCode = m_screen.m_asBeeps.size() + 1; };
+
+    Analyzer().Analyze(&m_console);
+
+    EXPECT_EQ(m_log.Codes(), std::vector<ELogMessage>{row.m_eCode});
+    ASSERT_GT(shownAtCode, 0u);
+    ASSERT_GE(m_screen.m_asBeeps.size(), shownAtCode);
+    EXPECT_EQ(m_screen.m_asBeeps[shownAtCode - 1].m_iCount, 1);  // the message's beep came after
+    CMessageQueue& queue = CMessageQueue::Instance();
+    EXPECT_EQ(queue.GetMessageCount(CMessageQueue::eQueueErrors), 1);
+    queue.GoToFirstMessage();
+    queue.GoToNextMessage();
+    ASSERT_FALSE(queue.OffEnd());
+    EXPECT_EQ(queue.GetCurrentMessage()->GetLine1(), row.m_szLine1);
+    EXPECT_EQ(queue.GetCurrentMessage()->GetLine2(), "  3/10 completed");
+    // The three cycles stay, filed as ended; they go out once.
+    const CCollectedData* data = Analyzer().GetCurrentData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Cycles(), 3);
+    EXPECT_EQ(m_records.Live().Points(), 3);
+    EXPECT_EQ(StoredOperation(*data), NOperation::eNone);
+    int printed = 0, transmitted = 0;
+    for (const auto& job : NPlatform::Host::RecordedPrintJobs()) {
+        printed += job.m_szQueue == "Print";
+        transmitted += job.m_szQueue == "Serial_Transmission";
+    }
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(transmitted, 1);
+    const std::vector<std::string> commands = m_unit.Commands();
+    const auto cancel = std::find(commands.begin(), commands.end(), "CancelOperation");
+    EXPECT_EQ(cancel != commands.end(), row.m_fCancelsFill);
+    if (row.m_fCancelsFill) {
+        ASSERT_NE(cancel + 1, commands.end());
+        EXPECT_EQ(*(cancel + 1), "CloseValve");
+    }
+    const auto valves = m_unit.CallsNamed("SetValves");
+    ASSERT_GE(valves.size(), 2u);
+    EXPECT_EQ(valves[valves.size() - 2].m_szArguments, "0,1,1,0,no wait");
+    EXPECT_EQ(valves.back().m_szArguments, "0,0,0,0,no wait");
+    EXPECT_EQ(EndBeeps(), 1);
+    EXPECT_TRUE(SampleIDKept());
+    EXPECT_EQ(Analyzer().GetOperation(), NOperation::eNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailureTest, ::testing::ValuesIn(s_asFailureRows),
+                         [](const auto& info) { return std::string(info.param.m_szName); });

@@ -8,6 +8,7 @@
 #include "support/engine_fixture.h"
 #include "support/trigger_console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -700,6 +701,60 @@ TEST_F(StepsTest, AUnitThatStopsAnsweringFailsTheRunAndTheVentWaitsForItsAnswer)
     EXPECT_GE(b.CallSeconds("AveragePressures", "0").back(), answersAt + 8.0);
     EXPECT_EQ(b.m_cAnalyzer.GetOperation(), NOperation::eNone);
 }
+
+// Silent from a moment in each wait on, answering again 30 s later: every wait that reads the
+// unit fails the run as "not responding" and stores nothing; the closing phase waits for it.
+class SilentAtEveryWait : public StepsTest, public ::testing::WithParamInterface<SWaitPoint> {};
+
+TEST_P(SilentAtEveryWait, FailsTheRunStoringNothingAndVentsOnceItAnswers)
+{
+    const SWaitPoint& point = GetParam();
+    AnalysisSetup().m_iPurgeCount.m_tValue = 1;
+    AnalysisSetup().m_iCycleCount.m_tValue = 1;
+    CBench b(m_records);
+    m_records.Live().m_iPhase = -1;
+    int seen = 0;
+    double silentFrom = -1.0;
+    double silentAt = -1.0;
+    double answersAt = -1.0;
+    b.m_cUnit.SetCallHook([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (silentFrom < 0 && point.m_fnBegins(call, m_records.Live()) && ++seen == point.m_iOccurrence)
+            silentFrom = b.Seconds() + point.m_uiDelayMs / 1000.0;
+        if (silentAt < 0 && silentFrom >= 0 && b.Seconds() >= silentFrom) {
+            unit.SetAnswering(false);
+            silentAt = b.Seconds();
+        }
+        if (silentAt >= 0 && answersAt < 0 && call.m_szName == "IsAnswering" && b.Seconds() >= silentAt + 30.0) {
+            unit.SetAnswering(true);
+            answersAt = b.Seconds();
+        }
+    });
+
+    const bool completed = b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis);
+    ASSERT_GE(silentAt, 0.0);
+    ASSERT_GE(answersAt, silentAt + 30.0);
+    EXPECT_EQ(completed, point.m_fClosing);
+    // A run failing in its conditioning cycle still counts -1.
+    EXPECT_EQ(std::max(b.m_cAnalyzer.GetCurrentData()->Cycles(), 0), point.m_fHasData ? 1 : 0);
+    EXPECT_EQ(m_records.Live().Points(), point.m_fHasData ? 1 : 0);
+    const std::vector<std::string> queued = QueuedMessages();
+    const bool failed = !queued.empty() && queued[0].rfind("HW_ERR:not responding|", 0) == 0;
+    EXPECT_EQ(failed, !point.m_fClosing) << (queued.empty() ? "" : queued[0]);
+    EXPECT_EQ(b.m_cUnit.CallsNamed("CancelOperation").size(), point.m_fCancelsUnitOp ? 1u : 0u);
+    for (const ELogMessage code : b.m_cLog.Codes()) EXPECT_GE(code, eLogPowerFail);
+    // The vent opens, and its equilibrium ends on readings taken after the answer (and those of
+    // the vent taken before the silence).
+    const std::vector<std::string> valves = b.Arguments("SetValves");
+    ASSERT_GE(valves.size(), 2u);
+    EXPECT_EQ(valves[valves.size() - 2], "0,1,1,0,no wait");
+    EXPECT_EQ(valves.back(), "0,0,0,0,no wait");
+    const double readingsBefore = std::string(point.m_szName) == "Vent" ? point.m_uiDelayMs / 1000.0 : 0.0;
+    EXPECT_GE(b.CallSeconds("AveragePressures", "0").back(), answersAt + 8.0 - readingsBefore);
+    EXPECT_EQ(b.m_cAnalyzer.GetOperation(), NOperation::eNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentAtEveryWait, ::testing::ValuesIn(s_asWaitPoints),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(StepsTest, AFillOnAUnitThatDoesNotAnswerStopsAtOnce)
 {

@@ -41,6 +41,27 @@ TEST_F(VirtualTime, PausesMoveTheFrozenClockAndAreRecordedInOrder)
     EXPECT_TRUE(NPlatform::Host::RecordedPauses().empty());
 }
 
+TEST(RealPauses, AreRecordedOnlyWhenAskedAndRunNoHook)
+{
+    ASSERT_FALSE(NPlatform::Host::MonotonicFrozen());
+    NPlatform::Host::ClearRecordedPauses();
+    int hooks = 0;
+    NPlatform::Host::SetPauseHook([&] { ++hooks; });
+    NPlatform::SleepUs(1);
+    EXPECT_TRUE(NPlatform::Host::RecordedPauses().empty());
+    NPlatform::Host::RecordRealPauses(true);
+    NPlatform::SleepUs(20);
+    NPlatform::BusyWaitUs(3);
+    NPlatform::SleepUs(0);
+    NPlatform::Host::RecordRealPauses(false);
+    NPlatform::SleepUs(1);
+    NPlatform::Host::SetPauseHook({});
+    EXPECT_EQ((std::vector<SPause>{{EPause::eSleep, 20u}, {EPause::eBusyWait, 3u}}),
+              NPlatform::Host::RecordedPauses());
+    EXPECT_EQ(hooks, 0);
+    NPlatform::Host::ClearRecordedPauses();
+}
+
 TEST_F(VirtualTime, TheHookRunsAfterEachPauseWithTheClockMovedOn)
 {
     std::vector<std::uint64_t> seen;

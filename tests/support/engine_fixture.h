@@ -60,7 +60,11 @@ public:
         int m_iValue;  // -1 without a value
         bool operator==(const SEntry&) const = default;
     };
-    void SendLogMessage(ELogMessage code) override { m_asEntries.push_back({code, -1}); }
+    void SendLogMessage(ELogMessage code) override
+    {
+        m_asEntries.push_back({code, -1});
+        if (m_fnOnSend) m_fnOnSend();
+    }
     void SendLogMessage(ELogMessage code, unsigned short value) override
     {
         m_asEntries.push_back({code, value});
@@ -76,6 +80,8 @@ public:
 
     std::vector<SEntry> m_asEntries;
     int m_iClears = 0;
+    // Runs after each code without a value (e.g. to see what had been shown by then).
+    std::function<void()> m_fnOnSend;
 };
 
 class EngineTest : public ::testing::Test {
