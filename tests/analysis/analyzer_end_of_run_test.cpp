@@ -2,6 +2,7 @@
 // jobs and the mail, in order, for each choice of outputs and devices, in virtual time.
 #include "lockstep_fixture.h"
 
+#include "analysis/analyzer_output.h"
 #include "frame/network_interface.h"
 
 #include <cstring>
@@ -90,6 +91,9 @@ TEST_P(EndOfRunTest, SendsTheChosenOutputsInOrder)
         Slot().WhenTrue([this] { return Analyzer().GetCurrentData() && Analyzer().GetCurrentData()->Cycles() == 1; },
                         [this, lowSupply] { Sim().SetFaults(0, lowSupply); });
     }
+    SAnalysisParameters parameters = Analyzer().GetAnalysisParameters();
+    parameters.m_szSampleID.m_tValue = "Quartz-9";
+    Analyzer().SetAnalysisParameters(parameters);
     NPlatform::Host::ClearRecordedCommands();
     NPlatform::Host::ClearRecordedPrintJobs();
     Slot().SetSample(4.0, 0);
@@ -124,13 +128,14 @@ TEST_P(EndOfRunTest, SendsTheChosenOutputsInOrder)
     for (const NPlatform::Host::SPrintJob& job : NPlatform::Host::RecordedPrintJobs())
         EXPECT_EQ(job.m_szContent, job.m_szQueue == "Print" ? printed.str() : record.str()) << job.m_szQueue;
     if (!mails.empty()) {
-        const std::string html = CHTMLDirectory(CAnalyzer::s_szModel, cszSerial).RecentFilePath(0);
-        const std::string file = ReadRealFile(html);
-        ASSERT_FALSE(file.empty()) << html;
+        // The mail is the run's own HTML file under its header.
+        const std::string file = ReadRealFile(CHTMLDirectory(CAnalyzer::s_szModel, cszSerial).PathTo("Quartz-9.html"));
+        std::ostringstream continuous;
+        Analyzer().SendReport(continuous, true);
+        EXPECT_EQ(file, "<pre>\n" + NOutputs::EscapeHTML(continuous.str()) + "</pre>\n");
         EXPECT_EQ(mails[0].m_aszArgv, (std::vector<std::string>{"/usr/sbin/sendmail", "lab@example.org"}));
-        const std::string& input = mails[0].m_szInput;
-        ASSERT_GE(input.size(), file.size() + 2);
-        EXPECT_EQ(input.substr(input.size() - file.size() - 2), file + "\n\n");
+        EXPECT_EQ(mails[0].m_szInput, std::string("From: Zandrovix_8537\nContent-type: text/html\nSubject: 8537 SN: ") +
+                                          cszSerial + " ID: Quartz-9\n" + file + "\n\n");
     }
 
     // The absent devices were told and queued; a run without data queues its warning instead.
