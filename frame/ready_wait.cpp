@@ -1,7 +1,5 @@
 #include "frame/ready_wait.h"
 
-#include <cerrno>
-#include <cstring>
 #include <initializer_list>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -10,11 +8,19 @@ namespace {
 
 constexpr int ciEvents = 16;
 
-bool SameSet(const fd_set& a, const fd_set* b)
+// Only the descriptors up to maxFD count, as for select; each pass looks at those few bits alone.
+bool SameSet(const fd_set& kept, const fd_set* given, int maxFD)
 {
-    fd_set empty;
-    FD_ZERO(&empty);
-    return std::memcmp(&a, b ? b : &empty, sizeof a) == 0;
+    for (int fd = 0; fd <= maxFD; ++fd) {
+        if (FD_ISSET(fd, &kept) != (given && FD_ISSET(fd, given))) return false;
+    }
+    return true;
+}
+
+void Clear(fd_set* set, int maxFD)
+{
+    if (!set) return;
+    for (int fd = 0; fd <= maxFD; ++fd) FD_CLR(fd, set);
 }
 
 void Copy(fd_set& to, const fd_set* from)
@@ -74,8 +80,8 @@ void CReadyWait::Watch(int maxFD, const fd_set& read, const fd_set& write, const
 int CReadyWait::Wait(int maxFD, fd_set* read, fd_set* write, fd_set* except, int timeoutMs)
 {
     if (maxFD >= FD_SETSIZE) maxFD = FD_SETSIZE - 1;
-    if (m_fRenew || maxFD != m_iMaxFD || !SameSet(m_sRead, read) || !SameSet(m_sWrite, write) ||
-        !SameSet(m_sExcept, except)) {
+    if (m_fRenew || maxFD != m_iMaxFD || !SameSet(m_sRead, read, maxFD) || !SameSet(m_sWrite, write, maxFD) ||
+        !SameSet(m_sExcept, except, maxFD)) {
         fd_set r, w, e;
         Copy(r, read);
         Copy(w, write);
@@ -90,9 +96,7 @@ int CReadyWait::Wait(int maxFD, fd_set* read, fd_set* write, fd_set* except, int
     } else {
         epoll_event events[ciEvents];
         const int n = ::epoll_wait(m_iEpoll, events, ciEvents, timeoutMs);
-        for (fd_set* set : {read, write, except}) {
-            if (set) FD_ZERO(set);
-        }
+        for (fd_set* set : {read, write, except}) Clear(set, maxFD);
         ready = n < 0 ? -1 : 0;
         for (int i = 0; i < n; ++i) {
             const int fd = events[i].data.fd;
@@ -103,9 +107,7 @@ int CReadyWait::Wait(int maxFD, fd_set* read, fd_set* write, fd_set* except, int
         }
     }
     if (ready < 0) {
-        for (fd_set* set : {read, write, except}) {
-            if (set) FD_ZERO(set);
-        }
+        for (fd_set* set : {read, write, except}) Clear(set, maxFD);
     }
     if (ready > 0) m_fRenew = true;
     return ready;
