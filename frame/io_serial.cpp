@@ -34,9 +34,9 @@ bool WaitReadable(int fd, timeval wait)
 
 }  // namespace
 
-CIOSerial CIOSerial::m_scIOSerial[2] = {CIOSerial("/dev/ttyAM0"), CIOSerial("/dev/ttyAM1")};
+CIOSerial CIOSerial::m_scIOSerial[2] = {CIOSerial("/dev/ttyAM0"), CIOSerial("/dev/ttyAM1", true)};
 
-CIOSerial::CIOSerial(const char* fixedPath) : m_szFixedPath(fixedPath)
+CIOSerial::CIOSerial(const char* fixedPath, bool soleUser) : m_szFixedPath(fixedPath), m_fSoleUser(soleUser)
 {
     if (!Open() && NPlatform::OnBoard()) ZdxAssertFailed(10, __FILE__, __LINE__);
 }
@@ -84,6 +84,7 @@ bool CIOSerial::Open()
 
 void CIOSerial::Close()
 {
+    ForgetLineMode();
     if (m_iFD < 0) return;
     if (m_fHaveSaved) ::tcsetattr(m_iFD, TCSANOW, &m_saved);
     ::close(m_iFD);
@@ -93,6 +94,7 @@ void CIOSerial::Close()
 
 bool CIOSerial::Apply(termios& attributes) const
 {
+    ForgetLineMode();
     IOFlush();
     return ::tcsetattr(m_iFD, TCSANOW, &attributes) == 0;
 }
@@ -170,6 +172,7 @@ termios CIOSerial::GetAttributes() const
 
 void CIOSerial::SetAttributes(termios& attributes)
 {
+    ForgetLineMode();
     ::tcsetattr(m_iFD, TCSANOW, &attributes);
 }
 
@@ -193,6 +196,11 @@ void CIOSerial::SetupForEmbedded()
 
 void CIOSerial::SetEOL(char eol) const
 {
+    // Each request of the chain sets the mode twice, its read once more: with no other user of
+    // the port, the mode this object set is still the port's.
+    const int mode = static_cast<unsigned char>(eol);
+    if (m_fSoleUser && m_iLineMode == mode) return;
+    ForgetLineMode();
     termios t = GetAttributes();
     const termios found = t;
     if (eol == 0) {
@@ -204,10 +212,9 @@ void CIOSerial::SetEOL(char eol) const
         t.c_cc[VEOL] = static_cast<cc_t>(eol);
         t.c_cc[VEOF] = 4;
     }
-    // Every read sets the mode, and the chain's reads mostly find it set already: the mode is
-    // read back each time (another process may share the port) but written only when it differs.
-    if (t.c_lflag == found.c_lflag && std::memcmp(t.c_cc, found.c_cc, sizeof t.c_cc) == 0) return;
-    ::tcsetattr(m_iFD, TCSANOW, &t);
+    // Written only when it differs.
+    const bool same = t.c_lflag == found.c_lflag && std::memcmp(t.c_cc, found.c_cc, sizeof t.c_cc) == 0;
+    if (m_iFD >= 0 && (same || ::tcsetattr(m_iFD, TCSANOW, &t) == 0)) m_iLineMode = mode;
 }
 
 timeval CIOSerial::Sec_Timeval(float seconds)

@@ -12,8 +12,9 @@ public:
     // Opens the fixed device path (resolved through the platform layer) read-write, non-blocking,
     // not as the controlling terminal; clears hardware flow control and discards pending data.
     // On the board a failed open is fatal at once; in a sandbox the port stays closed until it
-    // is reopened.
-    explicit CIOSerial(const char* fixedPath);
+    // is reopened. A port with one user (the unit chain, used by the chain process alone)
+    // remembers the line mode it set instead of reading it back before every read.
+    explicit CIOSerial(const char* fixedPath, bool soleUser = false);
     ~CIOSerial();
     CIOSerial(const CIOSerial&) = delete;
     CIOSerial& operator=(const CIOSerial&) = delete;
@@ -63,11 +64,17 @@ private:
     bool Open();
     void Close();
     bool Apply(termios& attributes) const;
+    void ForgetLineMode() const { m_iLineMode = ciLineModeUnknown; }
+
+    static constexpr int ciLineModeUnknown = -1;
 
     const char* m_szFixedPath;
     int m_iFD = -1;
     bool m_fHaveSaved = false;
     termios m_saved{};
+    const bool m_fSoleUser;
+    // The end-of-line character SetEOL last applied (as unsigned char), or unknown.
+    mutable int m_iLineMode = ciLineModeUnknown;
 
     static CIOSerial m_scIOSerial[2];
 };

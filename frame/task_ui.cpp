@@ -251,8 +251,7 @@ void CTaskUI::RunPass(int waitMs)
     m_cSerial.InitFDSet(&read);
     m_cLink.InitFDSet(&read, &write, &except);
     const int maxFD = m_cLink.MaxFD(m_cSerial.MaxFD(m_cKeyPad.MaxFD(m_cStdIn.MaxFD(-1))));
-    timeval timeout{0, static_cast<suseconds_t>(waitMs > 0 ? waitMs * 1000 : 0)};
-    int ready = ::select(maxFD + 1, &read, &write, &except, &timeout);
+    int ready = m_cWait.Wait(maxFD, &read, &write, &except, waitMs > 0 ? waitMs : 0);
     // A signal that cut the wait short leaves nothing ready.
     if (ready < 0) ready = 0;
     if (ready > 0) {

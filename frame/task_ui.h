@@ -78,6 +78,7 @@ static_assert(sizeof(STaskUIData) == 3 * sizeof(void*));
 
 #include "frame/physicalkeypad.h"
 #include "frame/physicalscreen.h"
+#include "frame/ready_wait.h"
 #include "remote/combe.h"
 #include "remote/comdlink.h"
 #include "remote/comphys.h"
@@ -183,6 +184,7 @@ private:
     CComManualBE m_cManual;
     std::vector<std::unique_ptr<CScrCommTransportMass>> m_apScriptChannels;
     CSerialStream m_cSerial;
+    CReadyWait m_cWait;
     unsigned long m_ulPasses = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -208,6 +209,33 @@ TEST_F(IOSerialTest, DestructionRestoresTheAttributesFoundAtOpen)
     const termios after = again.GetAttributes();
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
     EXPECT_EQ(after.c_lflag & ECHO, before.c_lflag & ECHO);
+}
+
+// The chain's port keeps the line mode it set; every change of the attributes through the port
+// itself makes the next SetEOL apply the mode again. A shared port reads it back each time.
+TEST_F(IOSerialTest, LineModeIsAppliedAgainAfterEveryOtherChange)
+{
+    const auto lineInput = [](const termios& t) { return (t.c_lflag & ICANON) && t.c_cc[VEOL] == ';'; };
+    const auto makeRaw = [](CIOSerial& port) {
+        termios t = port.GetAttributes();
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        port.SetAttributes(t);
+    };
+    CIOSerial sole("/dev/ttyAM1", true);
+    const std::function<void(CIOSerial&)> changes[] = {
+        makeRaw, [](CIOSerial& port) { port.SetBaud(B9600); }, [](CIOSerial& port) { port.SetEOL(0); },
+        [](CIOSerial& port) { port.Reopen(); }};
+    for (const auto& change : changes) {
+        sole.SetEOL(';');
+        change(sole);
+        sole.SetEOL(';');
+        EXPECT_TRUE(lineInput(sole.GetAttributes()));
+    }
+    // Behind the back of the shared port m_port, through another descriptor.
+    m_port.SetEOL(';');
+    makeRaw(sole);
+    m_port.SetEOL(';');
+    EXPECT_TRUE(lineInput(m_port.GetAttributes()));
 }
 
 TEST(IOSerialTimeval, SplitsWholeSecondsAndMicroseconds)
