@@ -313,3 +313,60 @@ TEST(OperationDialogsTest, EachRowShowsItsPromptsAndLeavesItsParameters)
         if (row.m_fnAfter) row.m_fnAfter(bench, row.m_eStarted == EStarted::eNothing || !filed ? bench.Parameters() : stored);
     }
 }
+
+TEST(OperationDialogsTest, RampAndFracturePromptsPutThePressureMinimumBack)
+{
+    struct SEnding {
+        const char* m_szName;
+        std::string m_szKeys;
+        double m_dStored;  // the analyzer's pressure afterwards
+    };
+    // Method D's final pressure and method E's fracture pressure are entered after the pressure
+    // they must not fall below; 4 is refused, then the prompt ends each way.
+    struct SMethod {
+        int m_iMethod;
+        std::string m_szKeys;
+        std::vector<std::string> m_aszScreens;
+        DPressure SAnalysisParameters::*m_pBounded;
+    };
+    const std::vector<SMethod> methods = {
+        {4204, "5{ENTER}2{ENTER}4{ENTER}{CLEAR}",
+         {"Initial Pressure:", "Pressure Increment:", "Final Pressure:", "USR_ERR:Out of range", "Final Pressure:"},
+         &SAnalysisParameters::m_dFinalPressure},
+        {4205, "5{ENTER}4{ENTER}{CLEAR}",
+         {"Low Pressure:", "Fracture Pressure:", "USR_ERR:Out of range", "Fracture Pressure:"},
+         &SAnalysisParameters::m_dFracturePressure},
+    };
+    const std::vector<SEnding> endings = {
+        {"EnterThenEscapeAtTheConfirmation", "8{ENTER}{ESC}", -1.0},
+        {"Finish", "8{FINISH}", 8.0},
+        {"Escape", "{ESC}", -1.0},
+    };
+    for (const SMethod& method : methods) {
+        for (const SEnding& ending : endings) {
+            SCOPED_TRACE(std::to_string(method.m_iMethod) + " " + ending.m_szName);
+            SBench bench(10);
+            Foam(method.m_iMethod, 4301);
+            const double minimum = DPressure(0.0).GetMinimum();
+            const double before = (bench.Parameters().*method.m_pBounded).m_tValue;
+            bench.m_screen.Type("{1}1{ENTER}50{ENTER}" + method.m_szKeys + ending.m_szKeys);
+            bench.m_controller->ProcessAKey();
+
+            std::vector<std::string> expected = {"Sample Mass:", "Geometric Volume:"};
+            expected.insert(expected.end(), method.m_aszScreens.begin(), method.m_aszScreens.end());
+            const std::vector<std::string> prompts = bench.m_screen.Prompts();
+            ASSERT_GE(prompts.size(), expected.size());
+            EXPECT_EQ(std::vector<std::string>(prompts.begin(), prompts.begin() + expected.size()), expected);
+            EXPECT_FALSE(bench.m_screen.KeysLeft());
+            EXPECT_EQ((bench.Parameters().*method.m_pBounded).m_tValue,
+                      ending.m_dStored < 0 ? before : ending.m_dStored);
+
+            EXPECT_EQ(DPressure(0.0).GetMinimum(), minimum);
+            // Elsewhere a pressure below the one entered first is taken again.
+            DPressure elsewhere(10.0);
+            bench.m_screen.Type("3{ENTER}");
+            EXPECT_EQ(bench.m_console.Edit<double>("P", &elsewhere, false), eKeyEnter);
+            EXPECT_EQ(elsewhere.m_tValue, 3.0);
+        }
+    }
+}
