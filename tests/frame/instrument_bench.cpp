@@ -1,6 +1,7 @@
 // The whole instrument on this machine: the program against six simulated units paced at 19200
 // baud, the simulated display attached. Start-up time to the units-found signal (the sixth
-// unit-slot process), the nine processes' processor share while idle, and their memory.
+// unit-slot process), the nine processes' processor share while idle, with and without every
+// unit viewing a queued message, and their memory.
 #include "platform/host/sandbox.h"
 #include "support/instrument.h"
 
@@ -187,6 +188,24 @@ private:
     std::thread m_cThread;
 };
 
+// On each unit in turn: Print without a printer queues an output error (both its waits left by
+// ESCAPE), and Next shows it, so that every unit's loop runs on with a message on its screen.
+bool ViewAMessageOnEveryUnit(CInstrument& instrument, int units)
+{
+    for (int unit = 1; unit <= units; ++unit) {
+        const std::string label = "Unit" + std::to_string(unit);
+        if (!instrument.Type(std::string("\t") + static_cast<char>('0' + unit)) ||
+            !instrument.AwaitPanel(label, "Reload") || !instrument.Type("\x10") ||
+            !instrument.AwaitPanel(label, "Printer") || !instrument.Type("\x1b") ||
+            !instrument.AwaitPanel(label, "Queuing") || !instrument.Type("\x1b") ||
+            !instrument.AwaitPanel(label, "Reload") || !instrument.Type("\x0e") ||
+            !instrument.AwaitPanel(label, "PRT_ERR:"))
+            return false;
+    }
+    return true;
+}
+
+// Arguments: the idle window in seconds, and 1 to measure it with every unit viewing a message.
 void BM_Instrument(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -208,6 +227,10 @@ void BM_Instrument(benchmark::State& state)
         state.counters["startup_ratio"] = startS / waitsS;
         if (!instrument.AwaitIdle()) {
             state.SkipWithError("no idle screen");
+            break;
+        }
+        if (state.range(1) != 0 && !ViewAMessageOnEveryUnit(instrument, 6)) {
+            state.SkipWithError("a unit did not show its queued message");
             break;
         }
         std::this_thread::sleep_for(std::chrono::seconds(5));
@@ -250,7 +273,7 @@ void BM_Instrument(benchmark::State& state)
         state.counters["processes"] = static_cast<double>(nine.size());
     }
 }
-BENCHMARK(BM_Instrument)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Instrument)->Args({60, 0})->Args({60, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
