@@ -160,8 +160,7 @@ void CController::Analyze()
     // A volume-only standard analysis needs no mass.
     const bool volumeOnly = report.m_tDisplayMode.m_tValue == eVolume &&
                             options.m_tAnalysisMethod.m_tValue == eMethodStandard;
-    if (!volumeOnly &&
-        !EditParameter(eSampleMassLabel, &work.m_dSampleMass, work))
+    if (!volumeOnly && !EditParameter(eSampleMassLabel, &work.m_dSampleMass, work))
         return;
     if (!AskInsert(*this, work) || !AskCupMass(*this, work)) return;
     if (!ChamberVolumesArePositive(static_cast<ESampleCup>(work.m_iInsert))) return;

@@ -283,6 +283,9 @@ TEST(OperationDialogsTest, EachRowShowsItsPromptsAndLeavesItsParameters)
             EXPECT_EQ(leds.back().m_szArguments, "0");
         }
 
+        // Analyze and Calibrate clear the PC's messages however their dialog ended; Zero does not.
+        EXPECT_EQ(bench.m_log.m_iClears, row.m_szKeys.rfind("{26}", 0) == 0 ? 0 : 1);
+
         const bool chamberError = row.m_aszScreens.back() == cszChamberError;
         EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors), chamberError ? 1 : 0);
 
