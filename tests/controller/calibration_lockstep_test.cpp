@@ -110,6 +110,10 @@ TEST_F(CalibrationLockstepTest, ZeroAndScaleReachTheUnitsMemoryAsTheTransducerHa
     });
     RunKeys();
     const double scale = m_sUnit.m_sGas.m_dTransducerScale;
+    std::printf("offset %ld counts (transducer %ld), scale %.6g (transducer %.6g, %+.4f %%)\n",
+                static_cast<long>(Memory().m_lPressureOffset), m_sUnit.m_sGas.m_lTransducerOffset,
+                static_cast<double>(Memory().m_flPressureScale), scale,
+                (Memory().m_flPressureScale / scale - 1.0) * 100.0);
     EXPECT_NEAR(Memory().m_flPressureScale, scale, scale * 0.0005);
     EXPECT_GT(Memory().m_lPressureScaleTime, 0);
     EXPECT_FALSE(Slot().IsHighPressure());
