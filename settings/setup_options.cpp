@@ -215,12 +215,17 @@ void SSetupOptions::SetCellDependentTypes(ECellType cellType)
     SetWidthAndPrecision(DMass::ms_sFormat2, fLarge ? 9 : 8, fLarge ? 3 : 4);
 }
 
-void SSetupOptions::SetPressureDependentTypes(bool highPressure)
+void SSetupOptions::SetPressureTypes(bool highPressure)
 {
     DPressure::ms_tMinimum = 0;
     DPressure::ms_tMaximum = highPressure ? 500 : 19.85;
     SetWidthAndPrecision(DPressure::ms_sFormat, 6, highPressure ? 2 : 3);
     SetWidthAndPrecision(DPressure::ms_sFormat2, 6, highPressure ? 1 : 2);
+}
+
+void SSetupOptions::SetPressureDependentTypes(bool highPressure)
+{
+    SetPressureTypes(highPressure);
 
     DEquilibrationRate::ms_tMinimum = highPressure ? 0.001 : 0.0001;
     DEquilibrationRate::ms_tMaximum = highPressure ? 99 : 9;

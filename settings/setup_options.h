@@ -214,6 +214,8 @@ struct SSetupOptions {
     // the pressure range.
     static void SetCellDependentTypes(ECellType cellType);
     static void SetPressureDependentTypes(bool highPressure);
+    // The pressures' part of it alone; the equilibration rates keep theirs.
+    static void SetPressureTypes(bool highPressure);
 
     // The unit's setup file (named by the serial number) and the common one. Save writes both
     // (a version of 0 writes the current one in the heads); Load reads both, converting older
