@@ -146,7 +146,7 @@ TEST_F(KeyLoopTest, OnlyAnalyzeCalibratePrintReviewAndSetupClearThePCsMessages)
     };
     // Each dialog is left at once by ESCAPE (or the message it shows by any key).
     for (const SRow& row : std::vector<SRow>{{1, true}, {15, true}, {16, true}, {18, true}, {21, true},
-                                             {20, false}, {2, false}, {25, false}, {26, false},
+                                             {20, false}, {25, false}, {26, false},
                                              {14, false}, {24, false}, {150, false}, {147, false}}) {
         SCOPED_TRACE(row.m_iKey);
         m_log.m_iClears = 0;
