@@ -58,7 +58,9 @@ TEST(FrontPanelRunTest, CalibratedVolumesThenAnAnalysisMeasureTheTrueSample)
             if (panel.MirrorLine(line).find(text) != std::string::npos) return true;
         return false;
     };
-    const auto type = [&](const std::string& keys) { return [&panel, keys] { EXPECT_TRUE(panel.Write(keys)); }; };
+    const auto type = [&](const std::string& keys) {
+        return [&panel, keys] { EXPECT_TRUE(panel.Write(keys)); };
+    };
     const std::vector<SStep> steps = {
         {"Calibration Type?", type("\r")},
         {"Volume of Cal Std:", type("3.0000\r")},

@@ -204,7 +204,8 @@ const std::vector<SDialogRow> casDialogRows = {
          Volumes(0, 10.2, 5.2);
          Volumes(1, 9.0, 5.0);
      },
-     "{15}{ENTER}2{ENTER}3{ENTER}{ESC}", {"Calibration Type?", "Chamber Insert?", "Volume of Cal Std:", cszConfirm},
+     "{15}{ENTER}2{ENTER}3{ENTER}{ESC}",
+     {"Calibration Type?", "Chamber Insert?", "Volume of Cal Std:", cszConfirm},
      EStarted::eNothing,
      [](SBench&, const SAnalysisParameters&) {
          EXPECT_EQ(SBench::Calibration().m_aExpansionVolumes[1].m_tValue, 5.2);
@@ -228,7 +229,8 @@ const std::vector<SDialogRow> casDialogRows = {
          SBench::Report().m_tRequestInsert.m_tValue = V(1);
          SBench::Report().m_tRequestCupMass.m_tValue = V(1);
      },
-     "{26}2{ENTER}2{ENTER}1.5{ENTER}{ENTER}{ESC}{ENTER}", {"Zero Type?", "Chamber Insert?", "Cup Mass:", cszConfirm},
+     "{26}2{ENTER}2{ENTER}1.5{ENTER}{ENTER}{ESC}{ENTER}",
+     {"Zero Type?", "Chamber Insert?", "Cup Mass:", cszConfirm},
      EStarted::eZeroVolume,
      [](SBench&, const SAnalysisParameters& p) {
          EXPECT_EQ(p.m_iInsert, 1);
@@ -287,7 +289,8 @@ TEST(OperationDialogsTest, EachRowShowsItsPromptsAndLeavesItsParameters)
         EXPECT_EQ(bench.m_log.m_iClears, row.m_szKeys.rfind("{26}", 0) == 0 ? 0 : 1);
 
         const bool chamberError = row.m_aszScreens.back() == cszChamberError;
-        EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors), chamberError ? 1 : 0);
+        EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors),
+                  chamberError ? 1 : 0);
 
         const int zeros = static_cast<int>(bench.m_unit.CallsNamed("ZeroPressureGauge").size());
         std::string file;
@@ -313,7 +316,7 @@ TEST(OperationDialogsTest, EachRowShowsItsPromptsAndLeavesItsParameters)
             EXPECT_EQ(zeros, 0);
             break;
         }
-        if (row.m_fnAfter) row.m_fnAfter(bench, row.m_eStarted == EStarted::eNothing || !filed ? bench.Parameters() : stored);
+        if (row.m_fnAfter) row.m_fnAfter(bench, filed ? stored : bench.Parameters());
     }
 }
 
@@ -334,7 +337,8 @@ TEST(OperationDialogsTest, RampAndFracturePromptsPutThePressureMinimumBack)
     };
     const std::vector<SMethod> methods = {
         {4204, "5{ENTER}2{ENTER}4{ENTER}{CLEAR}",
-         {"Initial Pressure:", "Pressure Increment:", "Final Pressure:", "USR_ERR:Out of range", "Final Pressure:"},
+         {"Initial Pressure:", "Pressure Increment:", "Final Pressure:", "USR_ERR:Out of range",
+          "Final Pressure:"},
          &SAnalysisParameters::m_dFinalPressure},
         {4205, "5{ENTER}4{ENTER}{CLEAR}",
          {"Low Pressure:", "Fracture Pressure:", "USR_ERR:Out of range", "Fracture Pressure:"},
