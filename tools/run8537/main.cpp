@@ -161,17 +161,17 @@ std::string SendControl(const std::string& line)
 
 enum class EFunctionKey { eNone, eF2, eF3, eOther };
 
-// An escape sequence at the bytes (more than the Esc itself): which key, and its length.
+// An escape sequence at the bytes: which key, and its length. Every sequence but F2 and F3 is
+// dropped whole.
 EFunctionKey FunctionKey(const char* bytes, std::size_t n, std::size_t& used)
 {
     used = 1;
-    if (n < 2 || bytes[0] != 27) return EFunctionKey::eNone;
-    std::size_t end = 2;
-    if (bytes[1] == '[' || bytes[1] == 'O') {
-        while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e && !(end == 2 && bytes[1] == '[' && bytes[2] == '[')))
-            ++end;
-        if (end < n) ++end;
-    }
+    // Esc before anything else is ESCAPE itself, however quickly the next key follows.
+    if (n < 2 || bytes[0] != 27 || (bytes[1] != '[' && bytes[1] != 'O')) return EFunctionKey::eNone;
+    // The Linux console's function keys are "Esc [ [ letter".
+    std::size_t end = n > 2 && bytes[1] == '[' && bytes[2] == '[' ? 3 : 2;
+    while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+    if (end < n) ++end;
     used = end;
     const std::string sequence(bytes, end);
     // xterm and its kind, VT220 and the Linux console.
@@ -217,25 +217,11 @@ void Draw(const SSimPicture& picture, bool keypad)
     (void)!::write(1, screen.data(), screen.size());
 }
 
-// Terminal bytes to key codes for the program's standard input; empty for a dropped key.
-std::string KeyCodes(const char* bytes, std::size_t n, std::size_t& used)
+// A terminal byte to its key code for the program's standard input; empty for a dropped key.
+// Escape sequences (arrows, function keys) are taken apart before.
+std::string KeyCodes(unsigned char c)
 {
-    const unsigned char c = static_cast<unsigned char>(bytes[0]);
-    used = 1;
-    if (c == 27) {
-        // Esc alone is ESCAPE; an escape sequence (arrows, function keys) is dropped whole.
-        if (n == 1) return std::string(1, '\033');
-        std::size_t end = 1;
-        if (bytes[1] == '[' || bytes[1] == 'O') {
-            end = 2;
-            while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-            if (end < n) ++end;
-        } else {
-            end = 2;
-        }
-        used = end;
-        return {};
-    }
+    if (c == 27) return std::string(1, '\033');
     if (c == '\r' || c == '\n') return std::string(1, '\r');
     if (c == 127 || c == 8) return std::string(1, '\b');
     if ((c >= '0' && c <= '9') || c == '.' || c == '\t') return std::string(1, static_cast<char>(c));
@@ -391,9 +377,9 @@ int main(int argc, char** argv)
                 ++at;
                 continue;
             }
-            const std::string codes = KeyCodes(bytes + at, static_cast<std::size_t>(got) - at, used);
+            const std::string codes = KeyCodes(c);
             if (!codes.empty()) (void)!::write(input, codes.data(), codes.size());
-            at += used;
+            ++at;
         }
         if (BottomLine() != bottom || keypadMode != wasKeypadMode) Draw(shown, keypadMode);
     }
