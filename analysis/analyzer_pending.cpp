@@ -16,6 +16,3 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysi
 {
     m_sStart = parameters;
 }
-
-// review
-void CAnalyzer::Review(CControllerConsole*) {}

@@ -1,47 +1,86 @@
 #pragma once
 // The operator logic of one unit slot: its key loop, the idle screen with the live readings,
-// and the viewing of queued messages. Operations not built yet beep.
+// the viewing of queued messages, and the dialogs behind the operation keys.
 
 #include "foundation/formatted_value.h"
 #include "foundation/named_values.h"
 #include "foundation/timer.h"
+#include "frame/option_group.h"
 #include "frame/virtualconsole.h"
 
 class CAnalyzer;
 class CControllerConsole;
 class ILogHandler;
+struct SAnalysisParameters;
 
 class CController {
 public:
     // Loads the unit's calibration (the slot's first unit access), takes the unit's chamber
     // volume as the nominal one and writes the unit label through the console beneath.
-    CController(CControllerConsole* console, CAnalyzer* analyzer, ILogHandler* log, int uiPid,
-                CConsoleBase* label = nullptr);
+    CController(CControllerConsole* console, CAnalyzer* analyzer, ILogHandler* log, int uiPid);
     CController(const CController&) = delete;
     CController& operator=(const CController&) = delete;
 
+    // ---- key loop
     // The first screen: valves, version, "Initialization"; then the pressure is released.
     void Initialize();
     [[noreturn]] void StartInputLoop();
     // One pass: a key if one waits, its dispatch, the idle screen, the loop's pause.
     void ProcessAKey();
-
     void UpdateIdleDisplay();
+    // wide: one more digit of width and precision (manual mode).
     void ShowCurrentPressure(bool wide) const;
     void ShowCurrentTemperature() const;
+    // Each is true when it has put a message on the screen.
+    bool ViewCurrentMessage() const;
+    bool ViewNextMessage() const;
+    bool ClearCurrentMessage() const;
     void ClearFrontEndMessages();
 
+    // ---- operation dialogs
+    void Analyze();
+    void Calibrate();
+    void CalibrateVolume();
+    void StartVolumeCalibration(SAnalysisParameters& parameters);
+    void ZeroPressureOrVolume();
+    void ZeroVolume();
+    void ZeroPressure();
+    bool ChamberVolumesArePositive(ESampleCup insert) const;
+    bool EditBrintokParameters(SAnalysisParameters& parameters);
+    // One prompt on a member of the work copy: true goes on, false ends the dialog (after
+    // finish the work copy is already the analyzer's).
+    template <class T>
+    bool EditParameter(NNamedValues::EValue prompt, T* value, const SAnalysisParameters& parameters);
+    bool EditParameter(NNamedValues::EValue prompt, ESampleCup* insert,
+                       const SAnalysisParameters& parameters);
+
+    // ---- calibration dialogs, manual mode, setup
+    void CalibratePressure();
+    void CalibrateTemperature();
+    void ResetPressureCalibration();
+    void EnterManualMode();
+    void SetUp();
+
+    // ---- restricted access and the stick transfer
+    void EnterRestrictedMode();
+    void CopyCalibrationToStick();
+    void LoadCalibrationFromStick();
+
 private:
-    void Dispatch(EKeyCode key);
-    void EditSetup();
+    // True when Next or CLEAR has put a message on the screen.
+    bool Dispatch(EKeyCode key);
+    void RunFrontEndCommand(EKeyCode key);
+    // The console beneath the controller's console: remote flag, label, front-end payloads.
+    CConsoleBase* ConsoleBase() const;
+    // The silent unit's message in place of a reading; false while the unit answers.
+    bool ShowNotAnswering() const;
     void CheckForReset();
 
+    TFormattedValue<NNamedValues::EValue> m_tIdleItem;
     CControllerConsole* m_pConsole;
     CAnalyzer* m_pAnalyzer;
     ILogHandler* m_pLog;
-    CConsoleBase* m_pLabel;
-    int m_iUIPid;
-    TFormattedValue<NNamedValues::EValue> m_tIdleItem;
     CTimer m_cTimer;
     bool m_fMessageOnScreen;
+    int m_iUIPid;
 };

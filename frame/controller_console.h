@@ -46,6 +46,8 @@ public:
     // One key without waiting; eKeyNone when none is waiting, and after print screen and
     // version, which are served here.
     virtual EKeyCode GetKey();
+    // The console beneath: its remote flag, unit label and front-end payloads.
+    CConsoleBase* GetConsole() const { return m_pConsole; }
     // True while the front panel is in remote mode (a PC connected).
     bool IsRemote() const { return m_pConsole && m_pConsole->IsRemote(); }
 

@@ -45,7 +45,7 @@ void TaskControl(const STaskControlData& data, int uiPid)
     CAnalyzer analyzer(&unit, &shared.m_acAnalysisInfo[STaskUIShared::eLiveInfo],
                        &shared.m_acAnalysisInfo[STaskUIShared::eEmptyChamberInfo],
                        &shared.m_acAnalysisInfo[STaskUIShared::eStandardInfo], &log);
-    CController controller(&console, &analyzer, &log, uiPid, &virtualConsole);
+    CController controller(&console, &analyzer, &log, uiPid);
     analyzer.LoadDataSetsFromDisk();
     controller.Initialize();
     controller.StartInputLoop();

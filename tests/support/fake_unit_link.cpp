@@ -410,13 +410,13 @@ void CFakeUnitLink::SetVolumeCalibration(int insert, float cellVolume, float exp
 bool CFakeUnitLink::CalibrateTemperature(float celsius)
 {
     Record("CalibrateTemperature", std::to_string(celsius));
-    return true;
+    return m_fTemperatureCalibrationResult;
 }
 
 bool CFakeUnitLink::CalibratePressure(float psig)
 {
     Record("CalibratePressure", std::to_string(psig));
-    return true;
+    return m_fPressureCalibrationResult;
 }
 
 bool CFakeUnitLink::SetCalibrationData(const SCalibrationData&)

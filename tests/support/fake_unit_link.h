@@ -51,6 +51,9 @@ public:
     void SetCallHook(std::function<void(CFakeUnitLink&, const SCall&)> hook);
     void SetAnswering(bool answering) { m_fAnswering = answering; }
     void SetZeroResult(bool ok) { m_fZeroResult = ok; }
+    // What the unit answers to a pressure or a temperature calibration.
+    void SetPressureCalibrationResult(bool ok) { m_fPressureCalibrationResult = ok; }
+    void SetTemperatureCalibrationResult(bool ok) { m_fTemperatureCalibrationResult = ok; }
     void SetHighPressure(bool on) override;
     void SetChamberVolume(int volume) override;
     void SetReversePlumbed(bool reversed) override;
@@ -71,6 +74,10 @@ public:
     bool OperationRunning() const { return m_fOperationRunning; }
     bool IsAveraging() const { return m_fAveraging; }
     int ZeroCount() const { return m_iZeroCount; }
+    // The lamps as last set, read without recording a call.
+    ELEDState BusyLED() const { return m_eBusyLED; }
+    ELEDState PowerLED() const { return m_ePowerLED; }
+    bool HighPressure() const { return m_fHighPressure; }
 
     // ---- the unit link
     bool IsPresent() const override;
@@ -151,6 +158,8 @@ private:
     bool m_fPresent = true;
     bool m_fAnswering = true;
     bool m_fZeroResult = true;
+    bool m_fPressureCalibrationResult = true;
+    bool m_fTemperatureCalibrationResult = true;
     bool m_fHighPressure = false;
     bool m_fTemperatureControl = false;
     int m_iReversed = 0;
