@@ -120,3 +120,14 @@ char CSimChain::Interconnect(char c)
     m_apWire[0]->ResetUnit(c == '1' ? ESimMode::eBootLoader : ESimMode::eApplication);
     return Unit(0).Faults().m_fNoInterconnectAck ? 0 : c;
 }
+
+void CSimChain::PowerCycle()
+{
+    for (std::vector<SLink>* links : {&m_asDown, &m_asUp}) {
+        for (SLink& link : *links) {
+            link.m_aBytes.clear();
+            link.m_ulFreeUs = 0;
+        }
+    }
+    for (auto& wire : m_apWire) wire->ResetUnit(ESimMode::eApplication);
+}

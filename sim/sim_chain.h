@@ -42,6 +42,10 @@ public:
     char Interconnect(char c);
     unsigned BuzzCount() const { return m_uiBuzzCount; }
 
+    // The units' power cut and restored: what travels on the chain is lost, every unit starts
+    // its application afresh with its memory, and the gas stays where it is.
+    void PowerCycle();
+
 private:
     struct SLink {
         std::deque<std::pair<std::uint64_t, char>> m_aBytes;

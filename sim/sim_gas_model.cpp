@@ -34,6 +34,14 @@ void CSimGasModel::SetSample(double cm3, int insert)
     OpenToAmbient();
 }
 
+void CSimGasModel::SetVolumes(double cell, double expansion)
+{
+    const int insert = std::clamp(m_sConfig.m_iInsert, 0, 2);
+    m_sConfig.m_adCellVolume[insert] = cell;
+    m_sConfig.m_adExpansionVolume[insert] = expansion;
+    OpenToAmbient();
+}
+
 void CSimGasModel::SetReversePlumbed(bool reversed)
 {
     if (reversed == m_sConfig.m_fReversePlumbed) return;

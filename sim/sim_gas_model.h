@@ -24,6 +24,9 @@ public:
     // unless both stay as they were, both volumes are left at ambient pressure and wall
     // temperature, as after the lid is put back.
     void SetSample(double cm3, int insert);
+    // Other true volumes of the cell and the expansion with the insert in place now; the chamber
+    // is opened for the change, as for a sample.
+    void SetVolumes(double cell, double expansion);
     // Plumbs the unit the other way round (or back), which opens the chamber as well.
     void SetReversePlumbed(bool reversed);
 

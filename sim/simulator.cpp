@@ -49,6 +49,11 @@ std::string SimMemoryDirectory()
     return NPlatform::Path("/sim8537");
 }
 
+std::string SimControlPath()
+{
+    return SimMemoryDirectory() + "/control";
+}
+
 CSimulator::CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptions& options)
     : m_sOptions(options),
       m_cChain(units, options, IsSandboxed() ? SimMemoryDirectory() : std::string()),
@@ -75,7 +80,8 @@ CSimulator::~CSimulator()
     }
     if (!m_szInPath.empty()) ::unlink(m_szInPath.c_str());
     if (!m_szOutPath.empty()) ::unlink(m_szOutPath.c_str());
-    for (int fd : {m_iMaster, m_iSlaveHold, m_iIn, m_iOut}) {
+    if (!m_szControlPath.empty()) ::unlink(m_szControlPath.c_str());
+    for (int fd : {m_iMaster, m_iSlaveHold, m_iIn, m_iOut, m_iControl}) {
         if (fd >= 0) ::close(fd);
     }
 }
@@ -162,6 +168,12 @@ bool CSimulator::MakeDevices()
         return false;
     }
     m_szOutPath = NPlatform::Path("/dev/interconnect_out");
+    NPlatform::MakeDirectories(SimMemoryDirectory());
+    if (!MakeFifo(SimControlPath(), m_iControl)) {
+        ::close(master);
+        return false;
+    }
+    m_szControlPath = SimControlPath();
     m_iMaster = master;
     return true;
 }
@@ -231,11 +243,11 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
         }
         if (!m_szPending.empty()) waitUs = std::min<std::uint64_t>(waitUs, 1000);
     }
-    pollfd fds[2] = {{m_iMaster, POLLIN, 0}, {m_iIn, POLLIN, 0}};
+    pollfd fds[3] = {{m_iMaster, POLLIN, 0}, {m_iIn, POLLIN, 0}, {m_iControl, POLLIN, 0}};
     timespec timeout;
     timeout.tv_sec = static_cast<time_t>(waitUs / 1000000u);
     timeout.tv_nsec = static_cast<long>(waitUs % 1000000u) * 1000;
-    if (::ppoll(fds, 2, &timeout, nullptr) < 0) return;
+    if (::ppoll(fds, 3, &timeout, nullptr) < 0) return;
     std::lock_guard<std::mutex> lock(m_cMutex);
     if (fds[0].revents & POLLIN) {
         char buffer[4096];
@@ -259,7 +271,43 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
             if (ack) [[maybe_unused]] ssize_t w = ::write(m_iOut, &ack, 1);
         }
     }
+    if (fds[2].revents & POLLIN) ReadControl();
     Process(NowUs());
+}
+
+void CSimulator::ReadControl()
+{
+    // What waits in the FIFO, but no more than its size in one pass: a writer that never stops
+    // must not hold the line up.
+    for (int reads = 0; reads < 128; ++reads) {
+        char buffer[512];
+        const ssize_t n = ::read(m_iControl, buffer, sizeof buffer);
+        if (n <= 0) return;
+        HandleControl(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+}
+
+void CSimulator::HandleControl(std::string_view bytes)
+{
+    for (const CSimControlLines::SLine& line : m_cControlLines.Feed(bytes)) {
+        if (line.m_fTooLong) {
+            std::fprintf(stderr, "sim8537: control: a line of more than %zu characters ignored\n", cuiMaxSimControlLine);
+            continue;
+        }
+        if (line.m_szText.find_first_not_of(" \t") == std::string::npos) continue;
+        SSimControl control;
+        std::string message;
+        if (!ParseSimControl(line.m_szText, control, message)) {
+            std::fprintf(stderr, "sim8537: control: %s, ignored\n", message.c_str());
+            continue;
+        }
+        // The units' gas up to now before it changes.
+        Process(NowUs());
+        const bool done = ApplySimControl(control, m_cChain, message);
+        // The units' bytes in flight went with their power.
+        if (done && control.m_eKind == SSimControl::EKind::ePower) m_szPending.clear();
+        std::fprintf(stderr, "sim8537: control: %s%s\n", message.c_str(), done ? "" : ", ignored");
+    }
 }
 
 void CSimulator::ClearWrites()

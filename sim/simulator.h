@@ -2,11 +2,13 @@
 // The simulated units on this machine's devices, inside the sandbox root of the platform layer:
 // the master of a pseudo-terminal whose slave is linked at /dev/ttyAM1, and the two
 // interconnect FIFOs /dev/interconnect_in (read: "1", "2", "3") and /dev/interconnect_out
-// (written: one acknowledge after "1" and "2"). Simulated time follows the monotonic clock of
+// (written: one acknowledge after "1" and "2"), and the control FIFO <root>/sim8537/control
+// (sim/sim_control.h; what it does and refuses goes to stderr). Simulated time follows the monotonic clock of
 // the platform layer, times the time scale. It refuses a root that would put the devices into
 // the machine's own /dev, and opens no device but the pseudo-terminal it made.
 
 #include "sim/sim_chain.h"
+#include "sim/sim_control.h"
 #include "sim/sim_types.h"
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CSimulator {
@@ -58,6 +61,8 @@ private:
     void Process(std::uint64_t nowUs);
     void WritePending();
     void Trace(const char* direction, const char* data, std::size_t size) const;
+    void ReadControl();
+    void HandleControl(std::string_view bytes);
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
@@ -68,10 +73,13 @@ private:
     std::string m_szLink;
     std::string m_szInPath;
     std::string m_szOutPath;
+    std::string m_szControlPath;
     int m_iMaster = -1;
     int m_iSlaveHold = -1;  // keeps the line open while no controller has it
     int m_iIn = -1;
     int m_iOut = -1;
+    int m_iControl = -1;
+    CSimControlLines m_cControlLines;
     std::string m_szPending;  // bytes due to the controller that the line did not yet take
     std::FILE* m_pTrace = nullptr;
     std::string m_szLineWrites;
@@ -80,3 +88,5 @@ private:
 
 // Where the memory files of the units live (real path).
 std::string SimMemoryDirectory();
+// The control FIFO (real path).
+std::string SimControlPath();

@@ -2,8 +2,8 @@
 # Runs the instrument on this machine: the simulated units on the sandbox's chain port, then the
 # program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
-#                [--high-pressure] [--serials S1,S2,...] [--no-pace] [--no-printer]
-#                [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
+#                [--high-pressure] [--serials S1,S2,...] [--time-scale X] [--no-pace]
+#                [--no-printer] [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,7 @@ usage: tools/run.sh [options]
   --chamber CM3      nominal cell volume of every unit
   --high-pressure    units of the high-pressure range
   --serials S1,...   serial numbers in chain order
+  --time-scale X     the units' simulated seconds per real second (default 1)
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
   --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
   --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
@@ -26,7 +27,8 @@ usage: tools/run.sh [options]
                      supply-low[=PSIG] stuck=VALVE, the boot loader's faults
                      (the README lists them), model=TEXT,
                      version=TEXT, no-app
-Keys: see the legend under the panel. The program's output goes to <root>/quorvel8537.log.
+Keys: see the legend under the panel; F2 places a sample in the shown unit's cell, F3 cuts the
+power. The program's output goes to <root>/quorvel8537.log, the units' to <root>/sim8537.log.
 USAGE
     exit 2
 }
@@ -38,7 +40,7 @@ while [ $# -gt 0 ]; do
         --root) [ $# -ge 2 ] && [ -n "$2" ] || usage; root=$2; shift 2 ;;
         --units) [ $# -ge 2 ] || usage; units=$2; shift 2 ;;
         --normal|--reverse|--high-pressure) sim_args+=("$1"); shift ;;
-        --sample|--chamber|--serials|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2"); shift 2 ;;
+        --sample|--chamber|--serials|--time-scale|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2"); shift 2 ;;
         --no-pace) pace=""; shift ;;
         --no-printer) printer=0; shift ;;
         --no-receiver) receiver=0; shift ;;

@@ -36,7 +36,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
 }
 
 
-CInstrument::CInstrument(int units, bool pace, bool trace)
+CInstrument::CInstrument(int units, bool pace, bool trace, const std::vector<std::string>& simOptions)
 {
     char pattern[] = "/tmp/quorvel8537-instrument.XXXXXX";
     m_szRoot = ::mkdtemp(pattern) ? pattern : "";
@@ -55,6 +55,7 @@ CInstrument::CInstrument(int units, bool pace, bool trace)
                                      std::to_string(units)};
     if (pace) argv.push_back("--pace");
     if (trace) argv.push_back("--trace");
+    argv.insert(argv.end(), simOptions.begin(), simOptions.end());
     m_iSim = Spawn(argv, -1, trace ? TracePath() : "");
     for (int tenth = 0; tenth < 100 && ::access((m_szRoot + "/dev/ttyAM1").c_str(), F_OK) != 0; ++tenth)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -109,6 +110,16 @@ std::vector<pid_t> CInstrument::Nine() const
     std::vector<pid_t> nine = ChildrenOf(m_iMain);
     nine.insert(nine.begin(), m_iMain);
     return nine;
+}
+
+bool CInstrument::Control(const std::string& line) const
+{
+    const int fd = ::open((m_szRoot + "/sim8537/control").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string text = line + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
 }
 
 bool CInstrument::Type(const std::string& bytes)

@@ -15,8 +15,10 @@ std::vector<pid_t> ChildrenOf(pid_t parent);
 class CInstrument {
 public:
     // units 0: nothing on the chain answers (the chain port is a terminal nobody reads).
-    // trace: the simulator writes every byte of the chain line to TracePath().
-    explicit CInstrument(int units = 6, bool pace = true, bool trace = false);
+    // trace: the simulator writes every byte of the chain line to TracePath(). simOptions: more
+    // of the simulator's options (--time-scale X, --sample CM3, ...).
+    explicit CInstrument(int units = 6, bool pace = true, bool trace = false,
+                         const std::vector<std::string>& simOptions = {});
     ~CInstrument();
     CInstrument(const CInstrument&) = delete;
     CInstrument& operator=(const CInstrument&) = delete;
@@ -37,6 +39,8 @@ public:
     const SSimPicture& Picture() const { return m_pDisplay->Picture(); }
     const std::string& Root() const { return m_szRoot; }
     std::string TracePath() const { return m_szRoot + "/sim8537.trace"; }
+    // A line to the simulated units' control FIFO (without its end).
+    bool Control(const std::string& line) const;
 
 private:
     pid_t Spawn(const std::vector<std::string>& argv, int input, const std::string& output = "");

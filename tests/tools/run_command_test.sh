@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# tools/run.sh driven in tmux at 80x24: six units, each idle screen by TAB and its digit, unit 3
-# by keypad mode, then Ctrl-C: done within 15 s with status 0 and nothing left behind.
+# tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
+# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, the power cut with
+# F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done within 15 s with
+# status 0 and nothing left behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -19,7 +21,7 @@ trap finish EXIT
 ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
 
 tmux new-session -d -s "$session" -x 80 -y 24 \
-    "tools/run.sh --root $root; echo \$? > $work/status; sleep 600"
+    "tools/run.sh --root $root --time-scale 2; echo \$? > $work/status; sleep 600"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to $2 seconds for the panel to show the text.
@@ -49,9 +51,48 @@ tmux send-keys -t "$session" C-k
 # Every process of the run: the descendants of the pane's shell.
 descendants() { local c; for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done; }
 pane=$(tmux display -p -t "$session" '#{pane_pid}')
-pids=$(descendants "$pane")
-running=$(for p in $pids; do cat "/proc/$p/comm" 2>/dev/null; done | grep -c '^quorvel8537$' || true)
+named() { local p; for p in $(descendants "$pane"); do if [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ]; then echo "$p"; fi; done; }
+program() { named quorvel8537; }
+sim=$(named sim8537)
+tr '\0' ' ' <"/proc/$sim/cmdline" | grep -qF -- "--time-scale 2 " || fail "the units run without the time scale"
+running=$(program | wc -l)
 [ "$running" = 9 ] || fail "$running processes of the program, not 9"
+
+# What the simulated units did, as their log says.
+await_log() {
+    for _ in $(seq 100); do
+        grep -qF -- "$1" "$root/sim8537.log" && return 0
+        sleep 0.1
+    done
+    fail "the units' log has no \"$1\""
+}
+tmux send-keys -t "$session" Tab 3
+await "Unit3 SN1003" 20
+tmux send-keys -t "$session" F2
+await "Sample in unit 3, cm3 (0 empties)" 10
+tmux send-keys -t "$session" 2 . 5 0 BSpace Enter
+await "2.5 cm3 placed in the cell of unit 3" 10
+await_log "unit 3: sample 2.5 cm3"
+# Esc leaves the entry without a line; 0 empties the cell.
+tmux send-keys -t "$session" F2 7 Escape F2 0 Enter
+await "The cell of unit 3 emptied" 10
+await_log "unit 3: sample 0 cm3"
+grep -qF "sample 7" "$root/sim8537.log" && fail "a cancelled entry reached the units"
+
+old=$(program | sort)
+tmux send-keys -t "$session" F3
+await "Power cut: 9 processes killed, the units reset" 20
+await_log "power cut and restored"
+for pid in $old; do
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+    [ -z "$state" ] || fail "process $pid still there after the power cut"
+done
+await "Unit1 SN1001" 300
+await "Reload" 120
+new=$(program | sort)
+[ "$(echo "$new" | wc -l)" = 9 ] || fail "$(echo "$new" | wc -l) processes after the restart, not 9"
+[ -z "$(comm -12 <(echo "$old") <(echo "$new"))" ] || fail "processes kept over the power cut"
+pids=$(descendants "$pane")
 tmux send-keys -t "$session" C-c
 for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done
 [ -f "$work/status" ] || fail "not done within 15 s of Ctrl-C"

@@ -1,13 +1,16 @@
 // The instrument in this terminal: starts the program against the sandbox (the simulated units
 // must already run there), draws the front panel from the simulated display and sends the
 // terminal's keys to the program's standard input as key codes, or, in keypad mode, to the
-// simulated keypad.
+// simulated keypad. F2 places a sample in the shown unit's cell and F3 cuts the power, both
+// through the simulated units' control FIFO.
 //   run8537 --root DIR --program PATH --log FILE
 
 #include "platform/host/sandbox.h"
 #include "sim/sim_display.h"
 #include "sim/sim_keypad.h"
+#include "sim/sim_control.h"
 #include "sim/sim_pty.h"
+#include "sim/simulator.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <sched.h>
 #include <sstream>
 #include <sys/sem.h>
+#include <sys/prctl.h>
 #include <sys/shm.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +30,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,10 +69,11 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
 }
 
 // Removes the System V objects the run left and says which. In a namespace of our own every
-// object is the run's; otherwise only segments made by the program's first process are known
-// to be.
-bool RemoveLeftObjects(bool ownNamespace, pid_t main)
+// object is the run's; otherwise only those a process of the run made (segments) or last used
+// (semaphores) are known to be.
+bool RemoveLeftObjects(bool ownNamespace, const std::vector<pid_t>& run)
 {
+    const auto ofRun = [&](long pid) { return std::find(run.begin(), run.end(), static_cast<pid_t>(pid)) != run.end(); };
     bool left = false;
     std::ifstream shm("/proc/sysvipc/shm");
     std::string line;
@@ -77,12 +83,11 @@ bool RemoveLeftObjects(bool ownNamespace, pid_t main)
         long key = 0, perms = 0, size = 0, cpid = 0;
         int id = -1;
         fields >> key >> id >> perms >> size >> cpid;
-        if (id < 0 || (!ownNamespace && cpid != main)) continue;
+        if (id < 0 || (!ownNamespace && !ofRun(cpid))) continue;
         std::fprintf(stderr, "run8537: shared-memory segment %d was left; removed\n", id);
         ::shmctl(id, IPC_RMID, nullptr);
         left = true;
     }
-    if (!ownNamespace) return left;
     std::ifstream sem("/proc/sysvipc/sem");
     std::getline(sem, line);
     while (std::getline(sem, line)) {
@@ -90,7 +95,7 @@ bool RemoveLeftObjects(bool ownNamespace, pid_t main)
         long key = 0;
         int id = -1;
         fields >> key >> id;
-        if (id < 0) continue;
+        if (id < 0 || (!ownNamespace && !ofRun(::semctl(id, 0, GETPID)))) continue;
         std::fprintf(stderr, "run8537: semaphore %d was left; removed\n", id);
         ::semctl(id, 0, IPC_RMID);
         left = true;
@@ -100,7 +105,79 @@ bool RemoveLeftObjects(bool ownNamespace, pid_t main)
 
 bool ProcessGone(pid_t pid)
 {
+    // The program's processes that outlive it are ours to reap.
+    ::waitpid(pid, nullptr, WNOHANG);
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// The program in a session of its own, its standard input a pipe from us; the pipe's end to
+// write, or -1.
+pid_t StartProgram(const std::string& program, const std::string& root, int logFd, int& input)
+{
+    int ends[2];
+    input = -1;
+    if (::pipe(ends) != 0) return -1;
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    const pid_t main = ::fork();
+    if (main == 0) {
+        ::dup2(ends[0], 0);
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        ::close(ends[0]);
+        ::setsid();
+        ::setenv("QUORVEL_SANDBOX", root.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+    if (main < 0) {
+        ::close(ends[1]);
+        return -1;
+    }
+    input = ends[1];
+    return main;
+}
+
+// The shown unit from the panel's top line ("Unit3 SN1003 ..."); 0 when none is shown.
+int ShownUnit(const SSimPicture& picture)
+{
+    const std::string top = picture.Row(0);
+    if (top.compare(0, 4, "Unit") != 0 || top[4] < '1' || top[4] > '6') return 0;
+    return top[4] - '0';
+}
+
+// One line to the simulated units; empty, or why it did not go.
+std::string SendControl(const std::string& line)
+{
+    // Without a reader (no simulator) the open fails at once rather than waiting for one.
+    const int fd = ::open(SimControlPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "the simulated units do not run (" + SimControlPath() + ": " + std::strerror(errno) + ")";
+    const std::string text = line + "\n";
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    ::close(fd);
+    if (n != static_cast<ssize_t>(text.size())) return "the simulated units did not take the line";
+    return {};
+}
+
+enum class EFunctionKey { eNone, eF2, eF3, eOther };
+
+// An escape sequence at the bytes: which key, and its length. Every sequence but F2 and F3 is
+// dropped whole.
+EFunctionKey FunctionKey(const char* bytes, std::size_t n, std::size_t& used)
+{
+    used = 1;
+    // Esc before anything else is ESCAPE itself, however quickly the next key follows.
+    if (n < 2 || bytes[0] != 27 || (bytes[1] != '[' && bytes[1] != 'O')) return EFunctionKey::eNone;
+    // The Linux console's function keys are "Esc [ [ letter".
+    std::size_t end = n > 2 && bytes[1] == '[' && bytes[2] == '[' ? 3 : 2;
+    while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+    if (end < n) ++end;
+    used = end;
+    const std::string sequence(bytes, end);
+    // xterm and its kind, VT220 and the Linux console.
+    if (sequence == "\033OQ" || sequence == "\033[12~" || sequence == "\033[[B") return EFunctionKey::eF2;
+    if (sequence == "\033OR" || sequence == "\033[13~" || sequence == "\033[[C") return EFunctionKey::eF3;
+    return EFunctionKey::eOther;
 }
 
 // The legend under the panel.
@@ -115,6 +192,18 @@ std::string Legend(bool keypad)
            "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n";
 }
 
+// Below the legend: the sample entry while it is open, else what the last F2 or F3 did.
+std::string g_szStatus;
+std::string g_szEntry;
+int g_iEntryUnit = 0;  // the unit the entry is for; 0: no entry open
+
+std::string BottomLine()
+{
+    if (g_iEntryUnit == 0) return g_szStatus;
+    return "Sample in unit " + std::to_string(g_iEntryUnit) + ", cm3 (0 empties): " + g_szEntry +
+           "_  Enter places, Esc cancels";
+}
+
 void Draw(const SSimPicture& picture, bool keypad)
 {
     std::string screen = "\033[H\033[2J";
@@ -123,29 +212,16 @@ void Draw(const SSimPicture& picture, bool keypad)
         if (c == '\n') screen += '\r';
         screen += c;
     }
-    screen += "\r\n" + Legend(keypad);
+    screen += "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
 }
 
-// Terminal bytes to key codes for the program's standard input; empty for a dropped key.
-std::string KeyCodes(const char* bytes, std::size_t n, std::size_t& used)
+// A terminal byte to its key code for the program's standard input; empty for a dropped key.
+// Escape sequences (arrows, function keys) are taken apart before.
+std::string KeyCodes(unsigned char c)
 {
-    const unsigned char c = static_cast<unsigned char>(bytes[0]);
-    used = 1;
-    if (c == 27) {
-        // Esc alone is ESCAPE; an escape sequence (arrows, function keys) is dropped whole.
-        if (n == 1) return std::string(1, '\033');
-        std::size_t end = 1;
-        if (bytes[1] == '[' || bytes[1] == 'O') {
-            end = 2;
-            while (end < n && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-            if (end < n) ++end;
-        } else {
-            end = 2;
-        }
-        used = end;
-        return {};
-    }
+    if (c == 27) return std::string(1, '\033');
     if (c == '\r' || c == '\n') return std::string(1, '\r');
     if (c == 127 || c == 8) return std::string(1, '\b');
     if ((c >= '0' && c <= '9') || c == '.' || c == '\t') return std::string(1, static_cast<char>(c));
@@ -189,24 +265,15 @@ int main(int argc, char** argv)
 
     // The run's System V objects in a namespace of their own, where what is left can be seen.
     const bool ownNamespace = ::unshare(CLONE_NEWIPC) == 0;
-    int input[2];
-    if (::pipe(input) != 0) return 1;
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0) return 1;
-    ::fcntl(input[1], F_SETFD, FD_CLOEXEC);
-    const pid_t main = ::fork();
-    if (main == 0) {
-        ::dup2(input[0], 0);
-        ::dup2(logFd, 1);
-        ::dup2(logFd, 2);
-        ::close(input[0]);
-        ::setenv("QUORVEL_SANDBOX", root.c_str(), 1);
-        // Not our terminal's session: the program must not take it as its controlling terminal.
-        ::setsid();
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(input[0]);
+    // The program's processes come to us when it dies first: a power cut reaps them all.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int input = -1;
+    // Not our terminal's session: the program must not take it as its controlling terminal.
+    // Its processes share its process group, which the power cut kills at once.
+    pid_t main = StartProgram(program, root, logFd, input);
+    if (main < 0) return 1;
     ::signal(SIGPIPE, SIG_IGN);
 
     MakeTerminalRaw();
@@ -215,8 +282,40 @@ int main(int argc, char** argv)
     bool quit = false;
     SSimPicture shown;
     bool drawn = false;
-    std::vector<pid_t> nine;
-    while (!quit) {
+    const auto placeSample = [&] {
+        const std::string line = "sample " + std::to_string(g_iEntryUnit) + " " + g_szEntry;
+        SSimControl control;
+        std::string error;
+        if (!ParseSimControl(line, control, error)) {
+            g_szStatus = "Not a volume: \"" + g_szEntry + "\"";
+        } else {
+            error = SendControl(line);
+            const std::string unit = "unit " + std::to_string(g_iEntryUnit);
+            g_szStatus = !error.empty()             ? "Nothing placed: " + error
+                         : control.m_dSample == 0 ? "The cell of " + unit + " emptied"
+                                                  : g_szEntry + " cm3 placed in the cell of " + unit;
+        }
+        g_iEntryUnit = 0;
+        g_szEntry.clear();
+    };
+    const auto powerCut = [&] {
+        // Everything of the program at once, as the board loses its power.
+        std::vector<pid_t> run = ChildrenOf(main);
+        run.push_back(main);
+        ::kill(-main, SIGKILL);
+        for (pid_t pid : run) ::kill(pid, SIGKILL);
+        ::waitpid(main, nullptr, 0);
+        while (::waitpid(-main, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        ::close(input);
+        const std::string error = SendControl("power");
+        const bool left = RemoveLeftObjects(ownNamespace, run);
+        main = StartProgram(program, root, logFd, input);
+        g_szStatus = "Power cut: " + std::to_string(run.size()) + " processes killed, " +
+                     (error.empty() ? "the units reset" : "the units not reset: " + error) +
+                     (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
+    };
+    while (!quit && main > 0) {
         pollfd fds[2] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}};
         ::poll(fds, 2, 200);
         display.Pump();
@@ -231,15 +330,44 @@ int main(int argc, char** argv)
         char bytes[64];
         const ssize_t got = ::read(0, bytes, sizeof bytes);
         if (got <= 0) break;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+        const std::string bottom = BottomLine();
+        const bool wasKeypadMode = keypadMode;
+        g_szStatus.clear();
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got) && main > 0;) {
             const unsigned char c = static_cast<unsigned char>(bytes[at]);
             if (c == 3 || c == 29) {
                 quit = true;
                 break;
             }
+            std::size_t used = 1;
+            const EFunctionKey function = FunctionKey(bytes + at, static_cast<std::size_t>(got) - at, used);
+            if (g_iEntryUnit != 0) {
+                // The sample entry takes every key until Enter or Esc.
+                if (c == '\r' || c == '\n') {
+                    placeSample();
+                } else if (c == 27 && function == EFunctionKey::eNone) {
+                    g_iEntryUnit = 0;
+                    g_szEntry.clear();
+                } else if ((c == 127 || c == 8) && !g_szEntry.empty()) {
+                    g_szEntry.pop_back();
+                } else if (((c >= '0' && c <= '9') || c == '.') && g_szEntry.size() < 12) {
+                    g_szEntry += static_cast<char>(c);
+                }
+                at += used;
+                continue;
+            }
+            if (function == EFunctionKey::eF2) {
+                g_iEntryUnit = ShownUnit(shown);
+                if (g_iEntryUnit == 0) g_szStatus = "No unit shown";
+            } else if (function == EFunctionKey::eF3) {
+                powerCut();
+            }
+            if (function != EFunctionKey::eNone) {
+                at += used;
+                continue;
+            }
             if (c == 11) {
                 keypadMode = !keypadMode;
-                Draw(shown, keypadMode);
                 ++at;
                 continue;
             }
@@ -249,40 +377,39 @@ int main(int argc, char** argv)
                 ++at;
                 continue;
             }
-            std::size_t used = 1;
-            const std::string codes = KeyCodes(bytes + at, static_cast<std::size_t>(got) - at, used);
-            if (!codes.empty()) (void)!::write(input[1], codes.data(), codes.size());
-            at += used;
+            const std::string codes = KeyCodes(c);
+            if (!codes.empty()) (void)!::write(input, codes.data(), codes.size());
+            ++at;
         }
-        if (nine.size() < 9) {
-            nine = ChildrenOf(main);
-            nine.insert(nine.begin(), main);
-        }
+        if (BottomLine() != bottom || keypadMode != wasKeypadMode) Draw(shown, keypadMode);
     }
 
+    if (main < 0) {
+        RestoreTerminal();
+        std::fprintf(stderr, "run8537: the program did not start again after the power cut\n");
+        return 1;
+    }
     // Ends the program as the system around it would, then makes sure the nine are gone.
     std::vector<pid_t> all = ChildrenOf(main);
     all.push_back(main);
     ::kill(main, SIGTERM);
     bool forced = false;
     for (int tenth = 0; tenth < 50; ++tenth) {
-        ::waitpid(main, nullptr, WNOHANG);
         bool gone = true;
         for (pid_t pid : all) gone = gone && ProcessGone(pid);
         if (gone) break;
         ::usleep(100000);
     }
     for (pid_t pid : all) {
-        ::waitpid(main, nullptr, WNOHANG);
         if (!ProcessGone(pid)) {
             ::kill(pid, SIGKILL);
             forced = true;
         }
     }
     ::waitpid(main, nullptr, 0);
-    ::close(input[1]);
+    if (input >= 0) ::close(input);
     RestoreTerminal();
-    if (RemoveLeftObjects(ownNamespace, main)) forced = true;
+    if (RemoveLeftObjects(ownNamespace, all)) forced = true;
     if (forced) std::fprintf(stderr, "run8537: processes still there after 5 s were killed\n");
     return forced ? 1 : 0;
 }
