@@ -75,20 +75,28 @@ protected:
         return gauges;
     }
     SSimCalibration UnitMemory() { return m_pSlot->Sim().Memory(0).m_sCalibration; }
+    // The commands (no gets) the unit took since the slot had gathered that many frames.
+    std::vector<std::string> CommandsSince(std::size_t from) const
+    {
+        std::vector<std::string> commands;
+        const std::vector<std::string>& frames = m_pSlot->Frames();
+        for (std::size_t i = from; i < frames.size(); ++i)
+            if (frames[i].size() < 2 || frames[i][1] != 'G') commands.push_back(frames[i]);
+        return commands;
+    }
 };
 
 TEST_F(SlotStartTest, ThePressureIsReleasedThroughTheOpenValvesForFiveSeconds)
 {
     Start();
     Pressurize();
-    CFrameLog frames(m_pSlot->Sim(), 0);
-    frames.Clear();
+    const std::size_t from = m_pSlot->Frames().size();
     const std::uint64_t startUs = NPlatform::MonotonicUs();
     m_pAnalyzer->ReleasePressure(m_pConsole.get(), 30.0, true);
     const double tookS = static_cast<double>(NPlatform::MonotonicUs() - startUs) * 1e-6;
     m_pSlot->Pump();
     // Fill closed, expansion, vent and bypass open; then all closed.
-    EXPECT_EQ(frames.Commands(), (std::vector<std::string>{"0STVE", "0STV0"}));
+    EXPECT_EQ(CommandsSince(from), (std::vector<std::string>{"0STVE", "0STV0"}));
     EXPECT_GE(tookS, 5.0);
     EXPECT_LT(tookS, 5.5);
     EXPECT_NEAR(Gauges().first, 0.0, 0.05);
@@ -109,24 +117,14 @@ TEST_F(SlotStartTest, AVentThatNeverOpensIsReportedUntilEnterAndThenTriedAgain)
         m_log.ClearMessages();
         CScriptedConsole& screen = m_pSlot->Console();
         screen.m_asBeeps.clear();
-        CFrameLog frames(m_pSlot->Sim(), 0);
-        frames.Clear();
+        const std::size_t from = m_pSlot->Frames().size();
         const std::uint32_t startMs = screen.NowMs();
         bool failureShown = false;
-        // The unit keeps only its last thousand frames: they are gathered as the screens come,
-        // first the valve line with the vent shown closed.
-        m_pSlot->OnScreen("       X-O", [&] { frames.Update(); });
-        m_pSlot->OnScreen("Valve failure", [&] {
-            failureShown = true;
-            frames.Update();
-        });
+        m_pSlot->OnScreen("Valve failure", [&] { failureShown = true; });
         if (retry) {
             // The operator confirms 35 s after the failure shows; the vent works again.
             m_pSlot->OnScreen("[ENTER] to retry.", [&] { screen.Type("{ENTER}", screen.NowMs() + 35000); });
-            m_pSlot->OnScreen("Initialization", [&] {
-                frames.Update();
-                m_pSlot->Sim().SetFaults(0, SSimFaults());
-            });
+            m_pSlot->OnScreen("Initialization", [&] { m_pSlot->Sim().SetFaults(0, SSimFaults()); });
         }
 
         m_pAnalyzer->ReleasePressure(m_pConsole.get(), 30.0, retry);
@@ -138,7 +136,7 @@ TEST_F(SlotStartTest, AVentThatNeverOpensIsReportedUntilEnterAndThenTriedAgain)
         // When each beep came, in tenths of a second from the release's start.
         std::vector<std::uint32_t> beeps;
         for (const auto& beep : screen.m_asBeeps) beeps.push_back((beep.m_uiAtMs - startMs + 50) / 100);
-        const std::vector<std::string> commands = frames.Commands();
+        const std::vector<std::string> commands = CommandsSince(from);
         if (retry) {
             // A beep as the failure shows after the 30 s time-out, then one each time the last
             // is 10 s old (seen at the next 0.2 s poll), until ENTER 35 s after the failure.
