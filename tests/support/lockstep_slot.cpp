@@ -22,35 +22,25 @@ SSimOptions Unpaced(SSimOptions options)
 }  // namespace
 
 CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position, const SSimOptions& options)
-    : m_iPosition(position),
-      m_pSim(std::make_unique<CSimulatedChain>(units, Unpaced(options))),
-      m_fOpen(CIOSerial::ReopenDevice(1)),
-      m_cService(m_cChain),
-      m_fServed(IsLineReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
-      m_cLink(position, m_cPipe.Write(), m_cBlocks[0]),
-      m_fFrozen(NPlatform::Host::MonotonicFrozen())
+    : CLockstepSlot(position, std::make_unique<CSimulatedChain>(units, Unpaced(options)), {})
 {
-    Start();
 }
 
 CLockstepSlot::CLockstepSlot(SUnitsElsewhere units, int position)
+    : CLockstepSlot(position, nullptr, std::move(units.m_fnSetSample))
+{
+}
+
+CLockstepSlot::CLockstepSlot(int position, std::unique_ptr<CSimulatedChain> sim,
+                             std::function<void(double, int)> setSample)
     : m_iPosition(position),
-      m_fnSetSample(std::move(units.m_fnSetSample)),
+      m_pSim(std::move(sim)),
+      m_fnSetSample(std::move(setSample)),
       m_fOpen(CIOSerial::ReopenDevice(1)),
       m_cService(m_cChain),
       m_fServed(IsLineReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
       m_cLink(position, m_cPipe.Write(), m_cBlocks[0]),
       m_fFrozen(NPlatform::Host::MonotonicFrozen())
-{
-    Start();
-}
-
-bool CLockstepSlot::IsLineReady() const
-{
-    return m_fOpen && (!m_pSim || m_pSim->IsRunning());
-}
-
-void CLockstepSlot::Start()
 {
     // The server's start ended with a full poll.
     m_ulPolledAtUs = NPlatform::MonotonicUs();
@@ -58,6 +48,11 @@ void CLockstepSlot::Start()
     if (IsLineReady()) GatherFrames();
     NPlatform::Host::SetBeforePauseHook([this] { BeforePause(); });
     NPlatform::Host::SetPauseHook([this] { AfterPause(); });
+}
+
+bool CLockstepSlot::IsLineReady() const
+{
+    return m_fOpen && (!m_pSim || m_pSim->IsRunning());
 }
 
 CLockstepSlot::~CLockstepSlot()

@@ -140,8 +140,8 @@ public:
     bool IsAnswering() const override;
 
 private:
+    CLockstepSlot(int position, std::unique_ptr<CSimulatedChain> sim, std::function<void(double, int)> setSample);
     bool IsLineReady() const;
-    void Start();
     // Every reading is taken at the virtual now: the reads pump first.
     void Fresh() const;
     // One pass of the server (a command, else a full poll); it ends with a full poll.
