@@ -119,23 +119,27 @@ TEST_F(AnalyzerCalibrationTest, ACalibrationPointAboveTwentyPointFivePsigSelects
 
 TEST_F(AnalyzerCalibrationTest, ARefusedScaleKeepsTheRangeAndTheTypes)
 {
-    m_unit.SetHighPressure(true);
-    SSetupOptions::SetPressureDependentTypes(true);
-    SetRawPressure(10.0, cflNominalScale * 1.25f);  // the transducer reads 25 % off
-    const DPressure reading = m_analyzer.GetCalibrationPressure();
-    EXPECT_EQ(DPressure::ms_tMaximum, CAnalyzer::cdHighMaximumPressure);
-    const SCalibrationData before = m_unit.GetCalibrationData();
-    Messages();
+    // A transducer reading 25 % off, and a point that is no number.
+    for (double point : {10.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(point);
+        m_unit.SetHighPressure(true);
+        SSetupOptions::SetPressureDependentTypes(true);
+        SetRawPressure(10.0, cflNominalScale * 1.25f);
+        const DPressure reading = m_analyzer.GetCalibrationPressure();
+        EXPECT_EQ(DPressure::ms_tMaximum, CAnalyzer::cdHighMaximumPressure);
+        const SCalibrationData before = m_unit.GetCalibrationData();
+        Messages();
 
-    EXPECT_FALSE(m_analyzer.SetCalibrationPressure(DPressure(10.0)));
-    EXPECT_TRUE(m_unit.IsHighPressure());
-    EXPECT_EQ(DPressure::ms_tMaximum, CAnalyzer::cdHighMaximumPressure) << "the types as they were";
-    EXPECT_TRUE(SameCalibration(m_unit.GetCalibrationData(), before));
-    const SFiledCalibration filed = CalibrationFile("1234");
-    EXPECT_NE(filed.m_iSpecialBits & 8, 0);
-    EXPECT_TRUE(SameCalibration(filed.m_sCalibration, before));
-    for (const SPipeMessage& m : Messages()) EXPECT_NE(m.m_iCode, Command::eCalibratePressure);
-    EXPECT_GT(reading.m_tValue, 0.0);
+        EXPECT_FALSE(m_analyzer.SetCalibrationPressure(DPressure(point)));
+        EXPECT_TRUE(m_unit.IsHighPressure());
+        EXPECT_EQ(DPressure::ms_tMaximum, CAnalyzer::cdHighMaximumPressure) << "the types as they were";
+        EXPECT_TRUE(SameCalibration(m_unit.GetCalibrationData(), before));
+        const SFiledCalibration filed = CalibrationFile("1234");
+        EXPECT_NE(filed.m_iSpecialBits & 8, 0);
+        EXPECT_TRUE(SameCalibration(filed.m_sCalibration, before));
+        for (const SPipeMessage& m : Messages()) EXPECT_NE(m.m_iCode, Command::eCalibratePressure);
+        EXPECT_GT(reading.m_tValue, 0.0);
+    }
 }
 
 TEST_F(AnalyzerCalibrationTest, AfterTheCalibrationPressureIsReadFiveHundredPsigIsAccepted)

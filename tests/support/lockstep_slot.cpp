@@ -22,19 +22,37 @@ SSimOptions Unpaced(SSimOptions options)
 }  // namespace
 
 CLockstepSlot::CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position, const SSimOptions& options)
+    : CLockstepSlot(position, std::make_unique<CSimulatedChain>(units, Unpaced(options)), {})
+{
+}
+
+CLockstepSlot::CLockstepSlot(SUnitsElsewhere units, int position)
+    : CLockstepSlot(position, nullptr, std::move(units.m_fnSetSample))
+{
+}
+
+CLockstepSlot::CLockstepSlot(int position, std::unique_ptr<CSimulatedChain> sim,
+                             std::function<void(double, int)> setSample)
     : m_iPosition(position),
-      m_sLine(units, Unpaced(options)),
-      m_cService(m_sLine.m_chain),
-      m_fServed(m_sLine.IsReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
+      m_pSim(std::move(sim)),
+      m_fnSetSample(std::move(setSample)),
+      m_fOpen(CIOSerial::ReopenDevice(1)),
+      m_cService(m_cChain),
+      m_fServed(IsLineReady() && m_cService.AddUnit(position, m_cPipe.Read(), m_cBlocks[0])),
       m_cLink(position, m_cPipe.Write(), m_cBlocks[0]),
       m_fFrozen(NPlatform::Host::MonotonicFrozen())
 {
     // The server's start ended with a full poll.
     m_ulPolledAtUs = NPlatform::MonotonicUs();
     m_fPolled = m_fServed;
-    if (m_sLine.IsReady()) GatherFrames();
+    if (IsLineReady()) GatherFrames();
     NPlatform::Host::SetBeforePauseHook([this] { BeforePause(); });
     NPlatform::Host::SetPauseHook([this] { AfterPause(); });
+}
+
+bool CLockstepSlot::IsLineReady() const
+{
+    return m_fOpen && (!m_pSim || m_pSim->IsRunning());
 }
 
 CLockstepSlot::~CLockstepSlot()
@@ -62,6 +80,7 @@ void CLockstepSlot::ServePass()
 void CLockstepSlot::GatherFrames()
 {
     // The simulator keeps only its latest frames: gather them as they come.
+    if (!m_pSim) return;
     const std::vector<std::string> frames = Sim().TakeReceivedFrames(m_iPosition);
     m_aszFrames.insert(m_aszFrames.end(), frames.begin(), frames.end());
 }
@@ -88,7 +107,7 @@ void CLockstepSlot::BeforePause()
     if (m_fServing) {
         // The server pauses after each command: the unit takes it before the clock moves.
         EStatus status = eStatusIdle;
-        m_sLine.m_chain.GetStatus(m_iPosition, status);
+        m_cChain.GetStatus(m_iPosition, status);
         return;
     }
     while (m_cPipe.Pending() > 0) ServePass();
@@ -122,7 +141,10 @@ void CLockstepSlot::WhenTrue(std::function<bool()> condition, std::function<void
 
 void CLockstepSlot::SetSample(double cm3, int insert)
 {
-    Sim().SetSample(m_iPosition, cm3, insert);
+    if (m_pSim)
+        m_pSim->SetSample(m_iPosition, cm3, insert);
+    else if (m_fnSetSample)
+        m_fnSetSample(cm3, insert);
     m_fPolled = false;
 }
 

@@ -24,6 +24,11 @@
 //   CControllerConsole console(&slot.Console());
 //   slot.KeyOnScreen("Cycl", eKeyEscape);
 //   ... CAnalyzer analyzer(&slot, ...); analyzer.Analyze(&console); ...
+//
+// For a slot that a test kills, the units can stay in the test process: the test builds the
+// CSimulatedChain, forks, and the child builds the slot on the sandbox's line with
+// SUnitsElsewhere (the frozen clock is shared with forked children). Such a slot has no Sim()
+// and gathers no frames; its sample changes go to the given function.
 
 #include "frame/am_control.h"
 #include "frame/am_ipc_service.h"
@@ -32,8 +37,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+// The units run in another process on the sandbox's line; a sample change is passed on.
+struct SUnitsElsewhere {
+    std::function<void(double cm3, int insert)> m_fnSetSample;
+};
 
 class CLockstepSlot : public CAMControlBase {
 public:
@@ -41,13 +52,14 @@ public:
     // to the controller) is the slot's.
     explicit CLockstepSlot(const std::vector<SSimUnitConfig>& units, int position = 0,
                            const SSimOptions& options = {});
+    explicit CLockstepSlot(SUnitsElsewhere units, int position = 0);
     ~CLockstepSlot();
     CLockstepSlot(const CLockstepSlot&) = delete;
     CLockstepSlot& operator=(const CLockstepSlot&) = delete;
 
     // The units run, the line is open, the unit answered and the clock is frozen.
     bool IsReady() const;
-    CSimulatedChain& Sim() { return m_sLine.m_sim; }
+    CSimulatedChain& Sim() { return *m_pSim; }
     CAMControl& Link() { return m_cLink; }
     SAMStatus& Status() const { return m_cBlocks[0]; }
     CTriggerConsole& Console() { return m_cConsole; }
@@ -128,6 +140,8 @@ public:
     bool IsAnswering() const override;
 
 private:
+    CLockstepSlot(int position, std::unique_ptr<CSimulatedChain> sim, std::function<void(double, int)> setSample);
+    bool IsLineReady() const;
     // Every reading is taken at the virtual now: the reads pump first.
     void Fresh() const;
     // One pass of the server (a command, else a full poll); it ends with a full poll.
@@ -140,7 +154,12 @@ private:
     void AfterPause();
 
     int m_iPosition;
-    SChainLine m_sLine;
+    // None when the units run elsewhere.
+    std::unique_ptr<CSimulatedChain> m_pSim;
+    std::function<void(double, int)> m_fnSetSample;
+    bool m_fOpen;
+    CMSC1211 m_cMsc{CIOSerial::GetDevice(1), g_ab8537AMApp, cuiAMAppLength};
+    CAMChain m_cChain{m_cMsc, 0};
     CSharedRecords<SAMStatus> m_cBlocks{1};
     CModulePipe m_cPipe;
     CAMIPCService m_cService;
