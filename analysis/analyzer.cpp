@@ -156,6 +156,8 @@ bool CAnalyzer::RunAnalysis(CControllerConsole* console, NOperation::EOperation 
     if (!console->IsRemote()) m_pAMControl->SetBusyLEDState(eLEDOn);
     // The run, its progress and its messages all use the held count.
     AnalysisSetup().m_iCycleCount.m_tValue = HeldCycleCount();
+    // The data set and its report record the interval the run keeps.
+    AnalysisSetup().m_iIntervalTime.m_tValue = AnalysisSetup().m_iIntervalTime.Held();
     if (!Prepare(console)) {
         Terminate(console);
         return false;

@@ -140,9 +140,11 @@ bool CAnalyzer::Equilibrate(CControllerConsole* console, NNamedValues::EValue ac
     const SAnalysisParametersSetup& setup = AnalysisSetup();
     const bool fixedInterval =
         result != nullptr && setup.m_tP1P2EndBy.m_tValue == NNamedValues::eEndByFixedInterval;
-    const long interval = setup.m_iIntervalTime.m_tValue;
+    // Held within its limits: below ten the first full window still holds the reading taken as
+    // the equilibration began, before the unit's status showed a valve just opened.
+    const long interval = setup.m_iIntervalTime.Held();
     // A set interval is always reached: in that mode the limit lies one window beyond it.
-    const long mostSamples = fixedInterval ? std::max(interval, 0L) + clSmoothWindow : clMostSamples;
+    const long mostSamples = fixedInterval ? interval + clSmoothWindow : clMostSamples;
 
     AveragePressures(true);
     CTimer sampleTimer(cdSampleS, cdKeyPollS, 0.0);

@@ -10,6 +10,7 @@
 
 #include "foundation/formatted_value.h"
 
+#include <algorithm>
 #include <istream>
 #include <string>
 
@@ -248,6 +249,8 @@ public:
 class IIntervalSeconds : public TFormattedValue<int> {
 public:
     IIntervalSeconds(int value);
+    // The value held within the limits: a setup loaded as it stands may lie outside them.
+    int Held() const { return std::max(m_tMinimum, std::min(m_tValue, m_tMaximum)); }
 };
 
 // A sample description; the keypad's '.' key enters '-'.

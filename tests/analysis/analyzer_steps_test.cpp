@@ -158,6 +158,9 @@ const std::vector<SEquilibrateRow>& EquilibrateRows()
          Ramp, true, Ramp(1196), 1200.0, 1200.0, {}, false},
         {"Interval10EndsAtReading11", true, 10, 0.005, ceP1, true, Ramp,
          true, Ramp(6), 10.0, 10.0, {}, false},
+        // The first reading, taken as the expansion valve opened, still shows P1.
+        {"IntervalBelowTenIsHeldToTenLeavingTheFirstReadingOut", true, 4, 0.005, ceP2, true,
+         [](double t) { return t < 0.5 ? 19.5 : 12.0; }, true, 12.0, 10.0, 10.0, {}, false},
         {"RateNeverReachedFailsAt999", false, 60, 0.005, ceP1, true,
          [](double t) { return 12.0 + 0.005 * t; }, false, cdNaN, 999.0, 999.0,
          {eLogEquilibrationFailure}, true},

@@ -154,3 +154,22 @@ TEST_F(LockstepTest, ALargeUnitRunsNoConditioningAndOpensItsBypass)
     EXPECT_EQ(Analyzer().GetCurrentData()->Cycles(), 1);
     EXPECT_TRUE(m_log.Codes().empty());
 }
+
+TEST_F(LockstepTest, AFixedIntervalBelowItsLimitRunsAndIsRecordedAsTheLeastOne)
+{
+    Attach(SimUnitConfig(10, "5191"));
+    AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+    AnalysisSetup().m_iCycleCount.m_tValue = 1;
+    AnalysisSetup().m_tP1P2EndBy.m_tValue = NNamedValues::eEndByFixedInterval;
+    AnalysisSetup().m_iIntervalTime.m_tValue = 4;
+    Slot().SetSample(2.0, 0);
+    Analyzer().Analyze(m_pConsole.get());
+    ASSERT_NE(Analyzer().GetCurrentData(), nullptr);
+    const CCollectedData& data = *Analyzer().GetCurrentData();
+    ASSERT_EQ(data.Cycles(), 1);
+    EXPECT_EQ(data.Interval().m_tValue, 10);
+    EXPECT_EQ(AnalysisSetup().m_iIntervalTime.m_tValue, 10);
+    // Held to ten, the pressures come six seconds in: the heat of the fill is nearly gone.
+    EXPECT_NEAR(MeanVolume(data), 2.0, 0.02);
+    EXPECT_TRUE(m_log.Codes().empty());
+}

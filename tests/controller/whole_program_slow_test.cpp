@@ -1,7 +1,8 @@
 // The built program against one simulated unit running ten times faster than real time: an
 // analysis at the front panel, from Analyze to the result and back to the idle screen, with a
 // sample placed through the units' control FIFO. Real time is the point here: the run's time is
-// printed and must hold at least the fixed pressure intervals its setup asks for.
+// printed and must hold at least the fixed pressure intervals its setup asks for, and the
+// volume shown must be the sample placed.
 #include "analysis/analyzer.h"
 #include "frame/virtualconsole.h"
 #include "settings/settings_fixture.h"
@@ -42,7 +43,7 @@ TEST(WholeProgramTest, AnAnalysisAtTheFrontPanelRunsToItsResultAndBackToReload)
     CInstrument instrument(1, true, false, {"--time-scale", "10"});
     // The unit's setup before the program starts: no purge, one cycle, the density shown, and
     // each pressure taken after a fixed interval.
-    constexpr int ciIntervalS = 4;
+    constexpr int ciIntervalS = 10;
     BoundCommonSettings();
     // Saving applies the common settings to the external port: the instrument's.
     ASSERT_TRUE(CIOSerial::ReopenDevice(0));
@@ -60,6 +61,7 @@ TEST(WholeProgramTest, AnAnalysisAtTheFrontPanelRunsToItsResultAndBackToReload)
     ASSERT_GT(instrument.Start(8), 0.0);
     std::vector<std::string> seen;
     ASSERT_TRUE(AwaitText(instrument, "Reload", seen, 300));
+    constexpr double cdSample = 2.0;
     ASSERT_TRUE(instrument.Control("sample 1 2"));
 
     ASSERT_TRUE(instrument.Type(std::string(1, static_cast<char>(eKeyAnalyze))));
@@ -85,6 +87,8 @@ TEST(WholeProgramTest, AnAnalysisAtTheFrontPanelRunsToItsResultAndBackToReload)
     }
     std::printf("shown: V[1] = %.4f cm3, Dn[1] = %.4f g/cm3\n", volume, density);
     ASSERT_GT(volume, 0.0);
+    // The unit's true volumes are the nominal ones: the placed sample is what it must show.
+    EXPECT_NEAR(volume, cdSample, cdSample * 0.002);
     EXPECT_NEAR(density, 2.5 / volume, 0.0002);
     if (HasFailure())
         for (const std::string& rows : seen) std::printf("  %s\n", rows.c_str());
