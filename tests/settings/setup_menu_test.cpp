@@ -7,6 +7,7 @@
 #include "frame/controller_console.h"
 #include "frame/io_serial.h"
 #include "frame/network_interface.h"
+#include "frame/printer.h"
 #include "frame/shared_setup.h"
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
@@ -20,9 +21,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace NNamedValues;
@@ -199,6 +202,69 @@ TEST_F(SetupMenuTest, FinishInsideAnOptionEndsAtOnceEnterOnTheLastReturnsToTheTy
     const TPrompts prompts = Prompts();
     EXPECT_EQ(prompts.back(), "Set-up Type?");
     EXPECT_EQ(m_screen.m_aszValues.back(), "Report Options");
+}
+
+// Report options: every choice stepped and kept; the printer filter is no unit setting, so the
+// link chosen outlasts an escape that gives the unit's choices back.
+TEST_F(SetupMenuTest, ReportGroupStoresEachChoiceAndKeepsTheFilterLink)
+{
+    for (const char* name : {"a", "b"})
+        m_sandbox.WriteFile(std::string(CPrinter::s_cszFilterDirectory) + name, "filter");
+    const auto filter = [](const std::string& name) {
+        return NPlatform::Path(CPrinter::s_cszFilterDirectory) + name;
+    };
+    const auto link = [] {
+        char target[512] = {};
+        const ssize_t n = ::readlink(NPlatform::Path(CPrinter::s_cszSymlink).c_str(), target,
+                                     sizeof target - 1);
+        return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+    };
+    ASSERT_EQ(::symlink(filter("a").c_str(), NPlatform::Path(CPrinter::s_cszSymlink).c_str()), 0);
+    const std::list<std::string> drivers = CPrinter().GetDrivers();
+    ASSERT_EQ(drivers.size(), 2u);
+
+    SReportOptionsSetup& r = Settings().m_sReportOptions;
+    const struct {
+        const char* m_szPrompt;
+        TFormattedValue<EValue>* m_pField;  // none for the printer
+        EValue m_eStored;
+    } options[] = {
+        {"Anls Display Mode?", &r.m_tDisplayMode, eDensity},
+        {"Request Sample ID?", &r.m_tRequestSampleID, eYes},
+        {"Request Description?", &r.m_tRequestDescription, eYes},
+        {"Print Report?", &r.m_tPrintReport, eYes},
+        {"Transmit Report?", &r.m_tTransmitReport, eYes},
+        {"E-mail Report?", &r.m_tEMailReport, eYes},
+        {"Printer?", nullptr, eNo},
+        {"Transmission Format?", &r.m_tTransmissionFormat, eFormatSpreadsheet},
+        {"Request Insert?", &r.m_tRequestInsert, eYes},
+        {"Request Cup Mass?", &r.m_tRequestCupMass, eYes},
+    };
+    // Each option stepped once and taken; ENTER on the last goes back to the setup type.
+    std::string keys = "{NEXT}{ENTER}";
+    TPrompts expected = {"Set-up Type?"};
+    for (const auto& o : options) {
+        keys += "{NEXT}{ENTER}";
+        expected.push_back(o.m_szPrompt);
+    }
+    expected.push_back("Set-up Type?");
+    EXPECT_TRUE(Menu(keys + "{FINISH}"));
+    EXPECT_EQ(Prompts(), expected);
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.m_szPrompt);
+        if (o.m_pField) {
+            EXPECT_EQ(o.m_pField->m_tValue, o.m_eStored);
+        }
+    }
+    EXPECT_EQ(link(), filter("b")) << "the printer editor was opened and stepped";
+
+    // The display mode and the filter stepped again, then escape in the next option.
+    m_screen.m_aszPrompts.clear();
+    EXPECT_FALSE(Menu("{NEXT}{ENTER}{NEXT}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}"
+                      "{NEXT}{ENTER}{ESC}"));
+    EXPECT_EQ(Prompts().back(), "Transmission Format?");
+    EXPECT_EQ(r.m_tDisplayMode.m_tValue, eDensity) << "the unit's choices are given back";
+    EXPECT_EQ(link(), filter("a")) << "the link stays as chosen";
 }
 
 TEST_F(SetupMenuTest, UnknownSetupTypeGives255)
