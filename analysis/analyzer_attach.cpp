@@ -88,11 +88,20 @@ bool CAnalyzer::LoadCalibrationData(CControllerConsole* console)
     }
     if (!loaded) loaded = m_pAMControl->LoadAMCalibration();
     if (!loaded) {
+        const CError error(NNamedValues::eErrHardware, NNamedValues::eCalibrationCouldNotBeRead, "", false);
+        CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors, error);
         m_pLogHandler->SendLogMessage(eLogCalibrationNotRead,
                                       static_cast<unsigned short>(m_pAMControl->GetUnitNumber()));
         console->Beep(1);
-        console->SetLines(TextOf(3712), "", false);
-        return false;
+        console->SetLine(CControllerConsole::eLine0, TextOf(3712), false);
+        TFormattedValue<NNamedValues::EValue> answer(NNamedValues::eNo, NNamedValues::eNo, NNamedValues::eYes, 0);
+        console->Edit(TextOf(NNamedValues::eResetPressureCalQuery), &answer, false, false);
+        // Without a calibration the slot must not measure: it stays out of service for good.
+        if (answer.GetValue() != NNamedValues::eYes)
+            for (;;) console->SetMessageAndWait(error);
+        m_pAMControl->ResetPressureCalibration();
+        m_pAMControl->ResetTemperatureCalibration();
+        console->SetMessageAndWait(CMessage(NNamedValues::ePressureCalResetToNominal));
     }
     directory.UpdateUnitLink(m_pAMControl->GetSerialNumber(false));
     SSetupOptions::SetPressureDependentTypes(m_pAMControl->IsHighPressure());

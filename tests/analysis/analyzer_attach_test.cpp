@@ -121,6 +121,31 @@ TEST_F(AttachTest, TheCalibrationOfAUnitComesFromItsFileItsPredecessorsOrItsOwnC
     }
 }
 
+// Neither a file nor the unit's own copy: the error waits in the first queue, and a Yes to the
+// question starts the slot on the nominal calibration.
+TEST_F(AttachTest, NothingReadableAsksToResetToNominal)
+{
+    UnitReports("1234", SCalibrationData{});
+    std::string question;
+    m_screen.At(0, [&] { question = m_screen.Line(0) + "|" + m_screen.Line(1) + "|" + m_screen.Line(2); });
+    m_screen.Type("{NEXT}{ENTER}");
+    Messages();
+
+    EXPECT_TRUE(m_analyzer.LoadCalibrationData(&m_console));
+    EXPECT_EQ(question, "CAL_ERR:            |Reset Pressure Cal.?|No                  ");
+    EXPECT_FALSE(m_screen.KeysLeft());
+    const CMessageQueue& queue = CMessageQueue::Instance();
+    ASSERT_EQ(queue.GetMessageCount(CMessageQueue::eQueueErrors), 1);
+    EXPECT_EQ(m_log.Count(eLogCalibrationNotRead), 1);
+    EXPECT_EQ(m_log.m_asCodes.front().second, 1) << "the unit number";
+    // The notice stays its 5 s.
+    EXPECT_EQ(m_screen.Line(1), "Pressure calibration");
+    EXPECT_GE(m_screen.NowMs(), 5000u);
+    int sent = 0;
+    for (const SPipeMessage& m : Messages()) sent += m.m_iCode == Command::eSetCalibrationData;
+    EXPECT_EQ(sent, 2) << "pressure, then temperature";
+}
+
 TEST_F(AttachTest, TheKnownUnitUnderANewSerialNumberKeepsItsSetupAndLoadsIt)
 {
     KnownUnit("7777", TestCalibration());

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +184,36 @@ TEST_F(KeyLoopTest, NextPagesThroughQueuesZeroToTwoAndBackToTheIdleScreen)
     EXPECT_EQ(Screen(), Idle("P =  0.012 psig", true));
     EXPECT_EQ(Pauses(), (std::vector<std::uint64_t>{cullPassUs}));
     EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors), 2);
+}
+
+// The marker a factory reset leaves becomes one waiting notice: the first slot to start takes
+// it, the others find nothing.
+TEST_F(KeyLoopTest, TheFactoryResetMarkerBecomesOneWaitingNoticeNextAndClearShow)
+{
+    const std::string marker = "/var/opt/lib/zdx_reset";
+    m_sandbox.WriteFile(marker, "");
+    m_pController = std::make_unique<CController>(&m_console, m_pAnalyzer.get(), &m_log, 0);
+    EXPECT_NE(::access(m_sandbox.Real(marker).c_str(), F_OK), 0) << "the marker is removed";
+    m_pController = std::make_unique<CController>(&m_console, m_pAnalyzer.get(), &m_log, 0);
+    EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors), 1);
+
+    // Not shown at once: it waits and marks the idle screen.
+    Passes(1);
+    EXPECT_EQ(Screen(), Idle("P =  0.012 psig", true));
+    m_screen.Type("{NEXT}", m_screen.NowMs());
+    Passes(1);
+    EXPECT_EQ(Screen(), Shown("Reset to factory", "defaults"));
+    m_screen.Type("{NEXT}", m_screen.NowMs());
+    Passes(1);
+    EXPECT_EQ(Screen(), Idle("P =  0.012 psig", true));
+    // CLEAR shows it first, then deletes it.
+    m_screen.Type("{CLEAR}", m_screen.NowMs());
+    Passes(1);
+    EXPECT_EQ(Screen(), Shown("Reset to factory", "defaults"));
+    m_screen.Type("{CLEAR}", m_screen.NowMs());
+    Passes(2);
+    EXPECT_EQ(Screen(), Idle("P =  0.012 psig"));
+    EXPECT_EQ(CMessageQueue::Instance().GetMessageCount(CMessageQueue::eQueueErrors), 0);
 }
 
 TEST_F(KeyLoopTest, TheLastResultAloneSetsNoMarkButNextShowsIt)
