@@ -260,6 +260,9 @@ void ApplySimFaults(const SSimCommandLine& line, CSimChain& chain)
         if (!line.m_aszModel[i].empty()) memory.m_szModel = line.m_aszModel[i];
         if (!line.m_aszVersion[i].empty()) memory.m_szVersion = line.m_aszVersion[i];
         if (line.m_afNoApplication[i]) memory.m_fApplicationLoaded = false;
+        // A serial given on the line is another unit put in the slot.
+        if (i < static_cast<int>(line.m_aszSerials.size()))
+            memory.m_szSerialNumber = line.m_aszSerials[static_cast<std::size_t>(i)].substr(0, 4);
         if (!(memory == unit.Memory())) unit.SetMemory(memory);
     }
 }

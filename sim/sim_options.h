@@ -37,7 +37,8 @@ struct SSimCommandLine {
 bool ParseSimCommandLine(const std::vector<std::string>& args, SSimCommandLine& line, std::string& error);
 
 // Gives each unit of the chain its faults; another model, version or no application goes into
-// the unit's memory (and its file), since a kept memory file would otherwise override it.
+// the unit's memory (and its file), since a kept memory file would otherwise override it; so
+// does a serial number given on the line.
 void ApplySimFaults(const SSimCommandLine& line, CSimChain& chain);
 
 // The options and the fault kinds, for a usage message.

@@ -75,6 +75,15 @@ root=$(cd "$root" && pwd)
 mkdir -p "$root/dev/usb" "$root/.platform/modem"
 if [ "$printer" = 1 ]; then : >"$root/dev/usb/lp0"; else rm -f "$root/dev/usb/lp0"; fi
 dsr=256  # TIOCM_DSR
+# The board's image brings the printer drivers; the sandbox gets two stand-ins (a driver named
+# with '/' is kept with '\' in its place), so that the setup menu's driver choice has some.
+filters="$root/var/opt/lib/print_filters"
+if [ ! -d "$filters" ]; then
+    mkdir -p "$filters"
+    for driver in 'Generic\Text only' 'Generic\PostScript'; do
+        echo "printer driver stand-in" >"$filters/$driver"
+    done
+fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
 
 sim_pid=""

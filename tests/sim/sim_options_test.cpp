@@ -173,3 +173,19 @@ TEST(SimOptionsTest, MemoryFaultsOverrideAKeptMemoryFile)
     EXPECT_FALSE(next.Unit(0).Memory().m_fApplicationLoaded);
     EXPECT_EQ(next.Unit(1).Memory().m_szModel, "8500");
 }
+
+TEST(SimOptionsTest, GivenSerialsOverrideAKeptMemoryFile)
+{
+    CSandbox sandbox;
+    const std::string memory = sandbox.Real("/sim8537");
+    SSimCommandLine first;
+    std::string error;
+    ASSERT_TRUE(ParseSimCommandLine({"--units", "2"}, first, error));
+    { CSimChain chain(first.Units(), first.m_sOptions, memory); }
+    SSimCommandLine line;
+    ASSERT_TRUE(ParseSimCommandLine({"--units", "2", "--serials", "2468"}, line, error));
+    CSimChain chain(line.Units(), line.m_sOptions, memory);
+    ApplySimFaults(line, chain);
+    EXPECT_EQ(chain.Unit(0).Memory().m_szSerialNumber, "2468");
+    EXPECT_EQ(chain.Unit(1).Memory().m_szSerialNumber, "1002");
+}
