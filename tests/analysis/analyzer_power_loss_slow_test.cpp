@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <map>
@@ -23,6 +24,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,22 @@ constexpr const char* cszSerial = "1234";
 
 // A forked slot process and its two pipes to the test: the process asks and waits for the
 // answer, or tells; the test reads its lines.
+// A slot process ends without its destructors (killed, or by _exit): the semaphores it made
+// and last used would outlive the test. Others' semaphores were last used by others.
+void RemoveSemaphoresLastUsedBy(pid_t pid)
+{
+    std::ifstream table("/proc/sysvipc/sem");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long key = 0;
+        int id = -1;
+        fields >> key >> id;
+        if (id >= 0 && ::semctl(id, 0, GETPID) == pid) ::semctl(id, 0, IPC_RMID);
+    }
+}
+
 class CSlotProcess {
 public:
     explicit CSlotProcess(const std::function<void(CSlotProcess&)>& body)
@@ -111,6 +129,7 @@ public:
         if (m_iPid <= 0) return;
         ::kill(m_iPid, SIGKILL);
         ::waitpid(m_iPid, nullptr, 0);
+        RemoveSemaphoresLastUsedBy(m_iPid);
         m_iPid = -1;
     }
     // The exit status once it ended by itself; -1 otherwise.
@@ -119,6 +138,7 @@ public:
         if (m_iPid <= 0) return -1;
         int status = 0;
         ::waitpid(m_iPid, &status, 0);
+        RemoveSemaphoresLastUsedBy(m_iPid);
         m_iPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
