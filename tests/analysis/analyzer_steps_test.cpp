@@ -530,6 +530,7 @@ struct SWaitKey {
     const char* m_szName;
     const char* m_szKeys;
     const char* m_szAnswer;  // typed once the cancel confirmation shows; null: none
+    std::uint32_t m_uiAnswerDelayMs = 0;
 };
 
 bool Named(const CFakeUnitLink::SCall& call, const char* name, const char* prefix)
@@ -553,6 +554,8 @@ const SWaitKey s_asWaitKeys[] = {
     {"Print", "{16}", nullptr},
     {"Transmit", "{20}", nullptr},
     {"EscapeConfirmed", "{ESC}", "{ENTER}"},
+    // Answered while the unit goes on: the fill's end, a top-up or the hold's end passes meanwhile.
+    {"EscapeConfirmedLate", "{ESC}", "{ENTER}", 1400},
     {"EscapeDeclined", "{ESC}", "1"},
     {"OtherKey", "7", nullptr},
 };
@@ -583,7 +586,10 @@ protected:
             if (!point || !point->m_fnBegins(call, m_records.Live())) return;
             if (++seen == point->m_iOccurrence) b.m_cScreen.Type(key->m_szKeys, b.m_cScreen.NowMs() + point->m_uiDelayMs);
         });
-        if (key && key->m_szAnswer) b.m_cScreen.KeysOnScreen("[ENTER] to cancel", key->m_szAnswer);
+        if (key && key->m_szAnswer)
+            b.m_cScreen.OnScreen("[ENTER] to cancel", [&b, key] {
+                b.m_cScreen.Type(key->m_szAnswer, b.m_cScreen.NowMs() + key->m_uiAnswerDelayMs);
+            });
         SWaitRun run{};
         run.m_fCompleted = b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis);
         for (const auto& beep : b.m_cScreen.m_asBeeps) run.m_iSingleBeeps += beep.m_iCount == 1;
@@ -612,7 +618,7 @@ TEST_P(KeysAtEveryWait, PrintTransmitCancelAndOtherKeysAreServed)
 
     const std::string keys = key.m_szName;
     const bool escape = keys.rfind("Escape", 0) == 0;
-    const bool cancelled = keys == "EscapeConfirmed" && !point.m_fClosing;
+    const bool cancelled = keys.rfind("EscapeConfirmed", 0) == 0 && !point.m_fClosing;
     EXPECT_EQ(run.m_fCompleted, !cancelled);
     // The closing phase asks nothing.
     EXPECT_EQ(run.m_fAskedToCancel, escape && !point.m_fClosing);
