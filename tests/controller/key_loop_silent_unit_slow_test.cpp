@@ -1,9 +1,7 @@
 // The idle screen of a simulated unit that stops answering, in lockstep with the frozen clock:
 // the status block keeps the last readings, the screen must not show them as live. Slow: each
 // poll of a silent unit waits out the line's time-outs.
-#include "analysis/lockstep_fixture.h"
-
-#include "controller/controller.h"
+#include "controller/controller_lockstep_fixture.h"
 
 #include <memory>
 #include <string>
@@ -11,28 +9,7 @@
 
 namespace {
 
-class KeyLoopSimTest : public LockstepTest {
-protected:
-    void Build(const std::string& serial)
-    {
-        Attach(SimUnitConfig(10, serial));
-        m_pController = std::make_unique<CController>(m_pConsole.get(), m_pAnalyzer.get(), &m_log, 0);
-    }
-    void TearDown() override
-    {
-        m_pController.reset();
-        LockstepTest::TearDown();
-    }
-    // Passes until the virtual clock has moved on by the seconds.
-    void PassFor(double seconds)
-    {
-        const double end = VirtualSeconds() + seconds;
-        while (VirtualSeconds() < end) m_pController->ProcessAKey();
-    }
-    const std::string& Line(unsigned line) { return Slot().Console().Line(line); }
-
-    std::unique_ptr<CController> m_pController;
-};
+using KeyLoopSimTest = ControllerLockstepTest;
 
 TEST_F(KeyLoopSimTest, ASilentUnitShowsNotRespondingUntilItAnswersAgain)
 {
