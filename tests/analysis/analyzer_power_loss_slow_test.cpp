@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -35,8 +36,9 @@ constexpr const char* cszSerial = "1234";
 // A forked slot process and its two pipes to the test: the process asks and waits for the
 // answer, or tells; the test reads its lines.
 // A slot process ends without its destructors (killed, or by _exit): the semaphores it made
-// and last used would outlive the test. Others' semaphores were last used by others.
-void RemoveSemaphoresLastUsedBy(pid_t pid)
+// and last used would outlive the test. Others' semaphores were last used by others, or made
+// before it: a pid used again after a wrap-around must not take another test's semaphore.
+void RemoveSemaphoresLastUsedBy(pid_t pid, time_t bornS)
 {
     std::ifstream table("/proc/sysvipc/sem");
     std::string line;
@@ -45,20 +47,40 @@ void RemoveSemaphoresLastUsedBy(pid_t pid)
         std::istringstream fields(line);
         long key = 0;
         int id = -1;
+        long skipped = 0;
+        long long changedS = 0;
         fields >> key >> id;
-        if (id >= 0 && ::semctl(id, 0, GETPID) == pid) ::semctl(id, 0, IPC_RMID);
+        for (int column = 0; column < 7; ++column) fields >> skipped;  // perms .. otime
+        fields >> changedS;
+        if (fields && id >= 0 && changedS >= bornS && ::semctl(id, 0, GETPID) == pid) ::semctl(id, 0, IPC_RMID);
     }
+}
+
+// Where a hung process waits: its threads' stacks, by the debugger where there is one.
+void PrintStacks(pid_t pid)
+{
+    std::fflush(nullptr);
+    const pid_t debugger = ::fork();
+    if (debugger == 0) {
+        const std::string target = std::to_string(pid);
+        ::execlp("timeout", "timeout", "60", "gdb", "-batch", "-p", target.c_str(), "-ex", "thread apply all bt",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (debugger > 0) ::waitpid(debugger, nullptr, 0);
 }
 
 class CSlotProcess {
 public:
-    explicit CSlotProcess(const std::function<void(CSlotProcess&)>& body)
+    // Forked while the units stand still: the child inherits no lock of the units' thread.
+    CSlotProcess(CSimulatedChain& units, const std::function<void(CSlotProcess&)>& body)
     {
         int up[2];
         int down[2];
         if (::pipe(up) != 0 || ::pipe(down) != 0) return;
         std::fflush(nullptr);
-        m_iPid = ::fork();
+        m_tBornS = std::time(nullptr);
+        units.WhileStill([this] { m_iPid = ::fork(); });
         if (m_iPid == 0) {
             ::close(up[0]);
             ::close(down[1]);
@@ -111,9 +133,15 @@ public:
                 m_szBuffer.erase(0, end + 1);
                 return line;
             }
-            // Only a hung slot process meets this limit.
+            // Only a hung slot process meets this limit (a whole run under load takes a minute):
+            // it fails the test with the process's stacks, before the test's own time is up.
             pollfd fd{m_iRead, POLLIN, 0};
-            if (::poll(&fd, 1, 600000) <= 0) return std::nullopt;
+            if (::poll(&fd, 1, 240000) <= 0) {
+                ADD_FAILURE() << "the slot process " << m_iPid << " said nothing for 240 s";
+                PrintStacks(m_iPid);
+                Kill();
+                return std::nullopt;
+            }
             char chunk[512];
             const ssize_t n = ::read(m_iRead, chunk, sizeof chunk);
             if (n <= 0) return std::nullopt;
@@ -129,7 +157,7 @@ public:
         if (m_iPid <= 0) return;
         ::kill(m_iPid, SIGKILL);
         ::waitpid(m_iPid, nullptr, 0);
-        RemoveSemaphoresLastUsedBy(m_iPid);
+        RemoveSemaphoresLastUsedBy(m_iPid, m_tBornS);
         m_iPid = -1;
     }
     // The exit status once it ended by itself; -1 otherwise.
@@ -138,13 +166,14 @@ public:
         if (m_iPid <= 0) return -1;
         int status = 0;
         ::waitpid(m_iPid, &status, 0);
-        RemoveSemaphoresLastUsedBy(m_iPid);
+        RemoveSemaphoresLastUsedBy(m_iPid, m_tBornS);
         m_iPid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
     pid_t m_iPid = -1;
+    time_t m_tBornS = 0;
     int m_iRead = -1;
     int m_iWrite = -1;
     std::string m_szBuffer;
@@ -311,7 +340,7 @@ protected:
     SStartReport Start()
     {
         NewBlocks();
-        CSlotProcess process([this](CSlotProcess& link) {
+        CSlotProcess process(*m_pSim, [this](CSlotProcess& link) {
             CLockstepSlot slot(SUnitsElsewhere{});
             if (!slot.IsReady()) ::_exit(3);
             CControllerConsole console(&slot.Console());
@@ -357,7 +386,7 @@ protected:
         FreshUnit(run);
         if (HasFatalFailure()) return result;
         NewBlocks();
-        CSlotProcess process([&](CSlotProcess& link) { RunSlot(link, run, killAfterUs, standardCycles); });
+        CSlotProcess process(*m_pSim, [&](CSlotProcess& link) { RunSlot(link, run, killAfterUs, standardCycles); });
         std::uint64_t startUs = 0;
         while (const std::optional<std::string> line = process.Next()) {
             if (*line == "ready") {

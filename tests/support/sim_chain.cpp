@@ -28,6 +28,12 @@ std::string CSimulatedChain::Error() const
     return m_pSimulator->Error();
 }
 
+void CSimulatedChain::WhileStill(const std::function<void()>& action)
+{
+    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
+    action();
+}
+
 int CSimulatedChain::UnitCount() const
 {
     std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());

@@ -76,6 +76,9 @@ public:
     void SetReversePlumbed(int position, bool reversed);
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
+    // The action runs while the units' thread holds no lock: a process forked in it inherits
+    // none held (the thread waits on the simulator's own lock, which the child never takes).
+    void WhileStill(const std::function<void()>& action);
     // Simulated time now, in microseconds since the fixture started.
     std::uint64_t NowUs() const;
 
