@@ -3,10 +3,15 @@
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Steps of the unit link's own waits (CAMControl::Wait) in ten virtual minutes.
 constexpr int ciMostWaitSteps = 60000;
+// Polls in a row that a unit may miss (each a reply timeout) before the slot gives up.
+constexpr int ciMostMissedPolls = 30;
 
 }  // namespace
 
@@ -72,6 +77,12 @@ void CLockstepSlot::ServePass()
     m_fServing = true;
     m_cService.ServePass();
     m_fServing = false;
+    // Each unanswered poll costs a reply timeout in real time while the clock stands: a unit
+    // that stopped answering would hold the test for hours. None of these tests silences one.
+    if (Status().m_iMissedPolls >= ciMostMissedPolls) {
+        std::fprintf(stderr, "lockstep slot: the unit missed %d polls in a row\n", Status().m_iMissedPolls);
+        std::abort();
+    }
     GatherFrames();
     m_ulPolledAtUs = NPlatform::MonotonicUs();
     m_fPolled = true;
