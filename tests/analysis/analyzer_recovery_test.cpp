@@ -158,6 +158,9 @@ TEST_F(SlotStartTest, ACalibratedUnitMeasuresASampleTrue)
     RemoveTree(m_sandbox.Real("/var"));
     NewSlot(config);
     Start();
+    // One purge and three cycles are enough for the true volumes of a noiseless unit.
+    Settings().m_sAnalysisParameters.m_iPurgeCount.m_tValue = 1;
+    Settings().m_sAnalysisParameters.m_iCycleCount.m_tValue = 3;
     SAnalysisParameters parameters = m_pAnalyzer->GetAnalysisParameters();
     parameters.m_dStandardVolume.m_tValue = 2.0;
     parameters.m_iInsert = 0;
