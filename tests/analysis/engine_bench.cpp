@@ -78,8 +78,8 @@ void RunEngine(CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlot
     }
     analyzer.LoadDataSetsFromDisk();
     SSetupOptions& setup = SSetupOptions::Instance();
-    setup.m_sAnalysisParameters.m_iPurgeCount.m_tValue = 1;
-    setup.m_sAnalysisParameters.m_iCycleCount.m_tValue = 2;
+    setup.m_sAnalysisParameters.m_iPurgeCount.m_tValue = 0;
+    setup.m_sAnalysisParameters.m_iCycleCount.m_tValue = 1;
     setup.m_sReportOptions.m_tPrintReport.m_tValue = static_cast<NNamedValues::EValue>(0);
     setup.m_sReportOptions.m_tTransmitReport.m_tValue = static_cast<NNamedValues::EValue>(0);
     setup.m_sReportOptions.m_tEMailReport.m_tValue = static_cast<NNamedValues::EValue>(0);
@@ -102,7 +102,7 @@ void RunEngine(CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlot
     figures.m_iState = 1;
 }
 
-// One purge, the conditioning cycle and two cycles of a 5 cm3 sample, outputs off.
+// The conditioning cycle and one cycle of a 5 cm3 sample, no purge, outputs off.
 void BM_ShortAnalysisInRealTime(benchmark::State& state)
 {
     CSandbox sandbox;

@@ -273,7 +273,7 @@ void BM_Instrument(benchmark::State& state)
         state.counters["processes"] = static_cast<double>(nine.size());
     }
 }
-BENCHMARK(BM_Instrument)->Args({60, 0})->Args({60, 1})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Instrument)->Args({20, 0})->Args({20, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
