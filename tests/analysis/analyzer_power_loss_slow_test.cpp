@@ -72,15 +72,14 @@ void PrintStacks(pid_t pid)
 
 class CSlotProcess {
 public:
-    // Forked while the units stand still: the child inherits no lock of the units' thread.
-    CSlotProcess(CSimulatedChain& units, const std::function<void(CSlotProcess&)>& body)
+    explicit CSlotProcess(const std::function<void(CSlotProcess&)>& body)
     {
         int up[2];
         int down[2];
         if (::pipe(up) != 0 || ::pipe(down) != 0) return;
         std::fflush(nullptr);
         m_tBornS = std::time(nullptr);
-        units.WhileStill([this] { m_iPid = ::fork(); });
+        m_iPid = ForkWhileUnitsStill();
         if (m_iPid == 0) {
             ::close(up[0]);
             ::close(down[1]);
@@ -340,7 +339,7 @@ protected:
     SStartReport Start()
     {
         NewBlocks();
-        CSlotProcess process(*m_pSim, [this](CSlotProcess& link) {
+        CSlotProcess process([this](CSlotProcess& link) {
             CLockstepSlot slot(SUnitsElsewhere{});
             if (!slot.IsReady()) ::_exit(3);
             CControllerConsole console(&slot.Console());
@@ -386,7 +385,7 @@ protected:
         FreshUnit(run);
         if (HasFatalFailure()) return result;
         NewBlocks();
-        CSlotProcess process(*m_pSim, [&](CSlotProcess& link) { RunSlot(link, run, killAfterUs, standardCycles); });
+        CSlotProcess process([&](CSlotProcess& link) { RunSlot(link, run, killAfterUs, standardCycles); });
         std::uint64_t startUs = 0;
         while (const std::optional<std::string> line = process.Next()) {
             if (*line == "ready") {

@@ -49,7 +49,7 @@ int CModulePipe::Pending() const
     return count;
 }
 
-CChildProcess::CChildProcess(const std::function<void()>& body) : m_iPid(::fork())
+CChildProcess::CChildProcess(const std::function<void()>& body) : m_iPid(ForkWhileUnitsStill())
 {
     if (m_iPid == 0) {
         body();

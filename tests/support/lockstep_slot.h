@@ -26,9 +26,9 @@
 //   ... CAnalyzer analyzer(&slot, ...); analyzer.Analyze(&console); ...
 //
 // For a slot that a test kills, the units can stay in the test process: the test builds the
-// CSimulatedChain, forks, and the child builds the slot on the sandbox's line with
-// SUnitsElsewhere (the frozen clock is shared with forked children). Such a slot has no Sim()
-// and gathers no frames; its sample changes go to the given function.
+// CSimulatedChain, forks (ForkWhileUnitsStill), and the child builds the slot on the sandbox's
+// line with SUnitsElsewhere (the frozen clock is shared with forked children). Such a slot has
+// no Sim() and gathers no frames; its sample changes go to the given function.
 
 #include "frame/am_control.h"
 #include "frame/am_ipc_service.h"

@@ -2,20 +2,59 @@
 
 #include "sim/simulator.h"
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The chains whose thread runs, for a fork that must find each of them still.
+struct SLiveChains {
+    std::mutex m_mutex;
+    std::vector<CSimulatedChain*> m_apChains;
+};
+
+SLiveChains& LiveChains()
+{
+    static SLiveChains s_chains;
+    return s_chains;
+}
+
+}  // namespace
 
 CSimulatedChain::CSimulatedChain(const std::vector<SSimUnitConfig>& units, const SSimOptions& options)
     : m_pSimulator(std::make_unique<CSimulator>(units, options))
 {
-    if (m_pSimulator->IsOpen()) {
-        m_cThread = std::thread([this] { m_pSimulator->Run(m_fStop); });
-    }
+    if (!m_pSimulator->IsOpen()) return;
+    m_cThread = std::thread([this] {
+        m_fLooping = true;
+        m_pSimulator->Run(m_fStop);
+    });
+    // Until the thread has started, it may hold the allocator's locks at any moment.
+    while (!m_fLooping) std::this_thread::yield();
+    const std::lock_guard<std::mutex> lock(LiveChains().m_mutex);
+    LiveChains().m_apChains.push_back(this);
 }
 
 CSimulatedChain::~CSimulatedChain()
 {
+    {
+        const std::lock_guard<std::mutex> lock(LiveChains().m_mutex);
+        std::vector<CSimulatedChain*>& chains = LiveChains().m_apChains;
+        chains.erase(std::remove(chains.begin(), chains.end(), this), chains.end());
+    }
     m_fStop = true;
     if (m_cThread.joinable()) m_cThread.join();
+}
+
+pid_t ForkWhileUnitsStill()
+{
+    const std::lock_guard<std::mutex> registry(LiveChains().m_mutex);
+    std::vector<std::unique_lock<std::mutex>> still;
+    for (CSimulatedChain* chain : LiveChains().m_apChains) still.emplace_back(chain->m_pSimulator->Mutex());
+    return ::fork();
 }
 
 bool CSimulatedChain::IsRunning() const
@@ -26,12 +65,6 @@ bool CSimulatedChain::IsRunning() const
 std::string CSimulatedChain::Error() const
 {
     return m_pSimulator->Error();
-}
-
-void CSimulatedChain::WhileStill(const std::function<void()>& action)
-{
-    std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());
-    action();
 }
 
 int CSimulatedChain::UnitCount() const

@@ -23,6 +23,7 @@
 #include "sim/sim_unit.h"
 
 #include <atomic>
+#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,14 +77,19 @@ public:
     void SetReversePlumbed(int position, bool reversed);
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
-    // The action runs while the units' thread holds no lock: a process forked in it inherits
-    // none held (the thread waits on the simulator's own lock, which the child never takes).
-    void WhileStill(const std::function<void()>& action);
     // Simulated time now, in microseconds since the fixture started.
     std::uint64_t NowUs() const;
 
 private:
+    friend pid_t ForkWhileUnitsStill();
     std::unique_ptr<CSimulator> m_pSimulator;
     std::atomic<bool> m_fStop{false};
+    std::atomic<bool> m_fLooping{false};
     std::thread m_cThread;
 };
+
+// fork() while every simulated chain's thread stands outside its work: started, and either
+// waiting for the line or for the simulator's lock, which this holds across the fork. A child
+// forked while that thread allocated or started would inherit the allocator's locks held, and
+// hang at its first allocation.
+pid_t ForkWhileUnitsStill();
