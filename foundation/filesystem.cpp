@@ -272,7 +272,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents)
             fOk = false;
         }
     }
-    fOk = ::fsync(fd) == 0 && fOk;
+    fOk = NPlatform::SyncToStorage(fd) && fOk;
     fOk = ::close(fd) == 0 && fOk;
     if (!fOk || ::rename(partial.c_str(), path.c_str()) != 0) {
         ::unlink(partial.c_str());
@@ -280,7 +280,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents)
     }
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        NPlatform::SyncToStorage(dirFd);
         ::close(dirFd);
     }
     return true;

@@ -83,7 +83,7 @@ bool SyncDirectory(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = NPlatform::SyncToStorage(fd);
     ::close(fd);
     return synced;
 }
@@ -500,7 +500,7 @@ bool CAMControl::WriteCalibrationFile()
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     SCalibrationFile file{m_iChamberVolume, m_iSpecialBits, m_sCalibration};
-    bool written = WriteAll(fd, reinterpret_cast<const char*>(&file), sizeof file) && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, reinterpret_cast<const char*>(&file), sizeof file) && NPlatform::SyncToStorage(fd);
     written = ::close(fd) == 0 && written;
     if (!written || ::rename(partial.c_str(), path.c_str()) != 0) {
         ::unlink(partial.c_str());

@@ -114,18 +114,21 @@ void CBootControl::GetAppVer(char* buffer, unsigned size)
 
 void CBootControl::GetBootVer(char* buffer, unsigned size)
 {
-    if (s_szBootVersion[0] == '\0') {
-        const int fd = OpenFixed(s_cszBootVersionFile, O_RDONLY);
-        if (fd >= 0) {
-            char text[s_cuiVersionSize] = {};
-            const std::size_t n = ReadUpTo(fd, text, s_cuiVersionSize);
-            ::close(fd);
-            text[std::min<std::size_t>(n, s_cuiVersionSize - 1)] = '\0';
-            text[std::strcspn(text, "\r\n")] = '\0';
-            std::memcpy(s_szBootVersion, text, sizeof text);
-        }
-    }
+    if (s_szBootVersion[0] == '\0') ReadBootVer(s_szBootVersion, sizeof s_szBootVersion);
     CopyOut(s_szBootVersion, buffer, size);
+}
+
+void CBootControl::ReadBootVer(char* buffer, unsigned size)
+{
+    char text[s_cuiVersionSize] = {};
+    const int fd = OpenFixed(s_cszBootVersionFile, O_RDONLY);
+    if (fd >= 0) {
+        const std::size_t n = ReadUpTo(fd, text, s_cuiVersionSize);
+        ::close(fd);
+        text[std::min<std::size_t>(n, s_cuiVersionSize - 1)] = '\0';
+        text[std::strcspn(text, "\r\n")] = '\0';
+    }
+    CopyOut(text, buffer, size);
 }
 
 unsigned short CBootControl::GetAppCRC()

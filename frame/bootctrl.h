@@ -18,6 +18,8 @@ public:
     // The first line of the boot-loader version file (at most 31 characters), read once known;
     // a missing or empty file gives an empty text and is read again next time.
     static void GetBootVer(char* buffer, unsigned size);
+    // The same, read from the file at every call.
+    static void ReadBootVer(char* buffer, unsigned size);
     // CRC-16 of the application image, computed once (0: no image, or not yet computed).
     static unsigned short GetAppCRC();
     static const char* AppFilename();

@@ -71,7 +71,7 @@ public:
         // The new file keeps the old one's permissions.
         if (::stat(m_szPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && WriteDescriptor(fd, content.data(), content.size()) && ::fsync(fd) == 0;
+        ok = ok && WriteDescriptor(fd, content.data(), content.size()) && NPlatform::SyncToStorage(fd);
         ok = ::close(fd) == 0 && ok;
         if (!ok) Discard();
         return ok;
@@ -90,7 +90,7 @@ public:
         int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             // The rename is done; a directory that cannot be synced changes nothing of it.
-            ::fsync(fd);
+            NPlatform::SyncToStorage(fd);
             ::close(fd);
         }
         return true;

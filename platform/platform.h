@@ -47,6 +47,10 @@ bool WaitReadable(int fd, std::uint64_t timeoutUs);
 // sandbox, where a missing device is not yet made rather than broken.
 bool OnBoard();
 
+// Flushes what was written through the descriptor (a file's data, or a directory's entries) to
+// storage, as a file replaced whole needs around its rename. True when it reached storage.
+bool SyncToStorage(int fd);
+
 // Makes every missing directory along a real path (as Path() gives it, or one of the machine's
 // own that the host build uses), the last part included; MakeParentDirectories stops before the
 // last part. Parts that exist are left as they are. False when a part could not be made.

@@ -13,6 +13,7 @@
 #include "foundation/message_queue.h"
 #include "foundation/named_values_mapper.h"
 #include "foundation/version_file.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cmath>
@@ -237,7 +238,7 @@ void SyncDirectory(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    NPlatform::SyncToStorage(fd);
     ::close(fd);
 }
 
@@ -249,7 +250,7 @@ bool ReplaceFile(const CDirectory& directory, const std::string& path, const std
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
-    bool fWritten = WriteAll(fd, text) && ::fsync(fd) == 0;
+    bool fWritten = WriteAll(fd, text) && NPlatform::SyncToStorage(fd);
     fWritten = ::close(fd) == 0 && fWritten;
     if (!fWritten || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

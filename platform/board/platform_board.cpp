@@ -30,6 +30,11 @@ std::uint64_t MonotonicUs()
     return Real::MonotonicUs();
 }
 
+bool SyncToStorage(int fd)
+{
+    return ::fsync(fd) == 0;
+}
+
 bool SetWallClock(time_t seconds)
 {
     timeval tv{};

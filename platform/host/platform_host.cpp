@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/platform_real.h"
 
+#include <atomic>
 #include <new>
 #include <mutex>
 #include <cerrno>
@@ -191,6 +192,12 @@ void Record(const std::vector<std::string>& argv, const std::string* input)
     ::close(fd);
 }
 
+std::atomic<bool>& StorageSyncs()
+{
+    static std::atomic<bool> on{true};
+    return on;
+}
+
 }  // namespace
 
 std::string Path(const std::string& fixedPath)
@@ -215,6 +222,11 @@ std::uint64_t MonotonicUs()
     return base + static_cast<std::uint64_t>(Offsets()->m_llMonotonicUs);
 }
 
+bool SyncToStorage(int fd)
+{
+    return !StorageSyncs().load() || ::fsync(fd) == 0;
+}
+
 bool SetWallClock(time_t seconds)
 {
     timespec now;
@@ -237,6 +249,11 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
 }
 
 namespace Host {
+
+void SetStorageSyncs(bool on)
+{
+    StorageSyncs() = on;
+}
 
 void SetRoot(const std::string& root)
 {
@@ -285,7 +302,11 @@ void SetCommandOutput(const std::string& name, const std::string& output)
 {
     const std::string dir = ControlDir() + "/output";
     MakeDirectories(dir);
-    std::ofstream(dir + "/" + name, std::ios::binary) << output;
+    // Made anew rather than cut: a file cut and rewritten many times a second makes the file
+    // system free and discard its blocks each time. Outputs change between commands, not during.
+    const std::string path = dir + "/" + name;
+    ::unlink(path.c_str());
+    std::ofstream(path, std::ios::binary) << output;
 }
 
 long ClockOffset()

@@ -31,6 +31,10 @@ void SetCommandStatus(const std::string& name, int status);
 // What the stand-in writes to its standard output.
 void SetCommandOutput(const std::string& name, const std::string& output);
 
+// Whether SyncToStorage reaches the disk (the default). Fuzz targets replace files thousands of
+// times a second and turn it off: a sync then succeeds at once. This process only.
+void SetStorageSyncs(bool on);
+
 // Seconds the sandbox's wall clock runs ahead of the machine's; shared by forked processes.
 long ClockOffset();
 void SetClockOffset(long seconds);

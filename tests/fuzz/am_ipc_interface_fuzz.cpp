@@ -7,6 +7,7 @@
 #include "frame/am_ipc_interface.h"
 #include "frame/io_serial.h"
 #include "frame/msc1211.h"
+#include "fuzz_line.h"
 #include "support/sandbox.h"
 
 #include <cstdint>
@@ -52,10 +53,13 @@ int ExpectedPolls(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    // Each command pauses before its poll.
+    static CQuickWaits waits;
     static CIOSerial port("/dev/ttyAM1");  // no device in the sandbox: the port stays closed
     static CMSC1211 msc(port, "", 0);
     static CAMChain chain(msc, 1);
     static SAMStatus block;
+    CQuickWaits::Forget();
     // A pipe holds 64 KB; more would need a reader while writing.
     if (size > 16384) return 0;
 

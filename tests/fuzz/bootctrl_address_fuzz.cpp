@@ -1,6 +1,7 @@
 // Address texts turned into four bytes: the running interface's report (ifconfig's output, as
 // the network settings read it) through GetIP, and the raw text itself. Four numbers 0 to 255
 // give their bytes, anything else four zeros; nothing is read past the text.
+#include "fuzz_files.h"
 #include "fuzz_line.h"
 
 #include "frame/bootctrl.h"
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text alone, as a zero-terminated string of its own (up to its first zero byte).
     CheckConversion(text.c_str());
 
-    sandbox.WriteFile("/etc/network/interfaces", "auto eth0\niface eth0 inet static\n");
+    FuzzWriteFile(sandbox, "/etc/network/interfaces", "auto eth0\niface eth0 inet static\n");
+    FuzzForgetCommands();
     NPlatform::Host::SetCommandOutput("ifconfig", text);
     char address[4], mask[4];
     CBootControl::GetIP(address, mask);

@@ -3,6 +3,7 @@
 // ever writes an address fit for it, and writes nothing for a datagram meant for another unless
 // it names this instrument's address. The answer's 2 s wait passes in virtual time, and only a
 // datagram for this instrument with an address it can take is waited for.
+#include "fuzz_files.h"
 #include "fuzz_line.h"
 
 #include "frame/bootctrl.h"
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static CSandbox sandbox;
     static NPlatform::Host::CVirtualTime time;
+    static CQuickStorage storage;
     static const bool ready = [] {
         NPlatform::Host::SetCommandOutput(
             "ifconfig", "eth0      Link encap:Ethernet\n"
@@ -49,8 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      ? std::string(reinterpret_cast<const char*>(data) + sizeof datagram,
                                                    size - sizeof datagram)
                                      : std::string();
-    sandbox.WriteFile("/var/opt/lib/zdx_broadcast_id", identity);
-    sandbox.WriteFile(cszInterfaces, cszConfiguration);
+    FuzzWriteFile(sandbox, "/var/opt/lib/zdx_broadcast_id", identity);
+    FuzzWriteFile(sandbox, cszInterfaces, cszConfiguration);
+    FuzzForgetCommands();
+    NPlatform::Host::ClearRecordedInterfacesFiles();
 
     const bool forUs = AcceptBroadcast(datagram);
     const bool conflict = IsIPConflict(datagram);

@@ -1,5 +1,6 @@
 // The broadcast identity file: two words separated by white space, true only when white space
 // follows the second.
+#include "fuzz_files.h"
 #include "fuzz_line.h"
 
 #include "frame/bootctrl.h"
@@ -10,8 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
-    sandbox.WriteFile("/var/opt/lib/zdx_broadcast_id",
-                      std::string(reinterpret_cast<const char*>(data), size));
+    FuzzWriteFile(sandbox, "/var/opt/lib/zdx_broadcast_id",
+                  std::string_view(reinterpret_cast<const char*>(data), size));
     std::string model = "?", serial = "?";
     const bool ok = CBootControl::GetBroadcastID(&model, &serial);
     for (const std::string* word : {&model, &serial}) {

@@ -3,6 +3,7 @@
 // and a plausible record; otherwise nothing held changes and nothing is sent. An adopted file
 // is written back byte for byte.
 #include "frame/am_control.h"
+#include "fuzz_files.h"
 #include "support/sandbox.h"
 
 #include <cstdint>
@@ -44,11 +45,12 @@ std::string Message(std::int32_t code, const T& payload)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    static CQuickStorage storage;
     static SAMStatus block;
     static int pipeEnds[2] = {-1, -1};
     if (pipeEnds[0] < 0 && ::pipe(pipeEnds) != 0) Fault("no pipe");
     const std::string file(reinterpret_cast<const char*>(data), size);
-    sandbox.WriteFile(cszFile, file);
+    FuzzWriteFile(sandbox, cszFile, file);
 
     CAMControl unit(0, pipeEnds[1], block);
     const SCalibrationData before = unit.GetCalibrationData();
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sent != Message(Command::eSetChamberVolume, volume) + Message(Command::eSetSpecialOption, bits) +
                     Message(Command::eSetCalibrationData, record))
         Fault("not sent as read");
+    FuzzRemoveFile(sandbox, cszFile);
     const bool written = unit.WriteCalibrationFile();
     if (!written || sandbox.ReadFile(cszFile) != file.substr(0, 92)) Fault("not written back as read");
     return 0;

@@ -56,15 +56,21 @@ private:
     std::thread m_thread;
 };
 
-// The pauses of the boot-loader dialogue pass at once: the monotonic clock stays frozen, so each
-// busy wait moves it on instead of spinning; the record of pauses is emptied after each run.
+// The pauses of the code under test pass at once: the monotonic clock stays frozen, so each
+// pause moves it on instead of sleeping or spinning. Forget() empties the records of pauses and
+// input waits, which would otherwise grow with the inputs.
 class CQuickWaits {
 public:
+    static void Forget()
+    {
+        NPlatform::Host::ClearRecordedPauses();
+        NPlatform::Host::ClearRecordedInputWaits();
+    }
     template <class F>
     void Run(F&& body)
     {
         body();
-        NPlatform::Host::ClearRecordedPauses();
+        Forget();
     }
 
 private:

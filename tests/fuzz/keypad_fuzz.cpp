@@ -2,6 +2,8 @@
 // translation table reach the current slot, the unit selection only ever picks a registered
 // slot, and the ended device is no longer watched.
 #include "frame/physicalkeypad.h"
+#include "fuzz_files.h"
+#include "fuzz_line.h"
 #include "support/sandbox.h"
 #include "support/ui_slots.h"
 
@@ -24,6 +26,8 @@ bool IsTableCode(unsigned char c, bool standardOther)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    // A slot switch clears the display, which waits a tenth of a second.
+    static CQuickWaits waits;
     static CUISlots slots(3);
     static CPhysicalScreen display(6);
     static const bool registered = [] {
@@ -34,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
+    CQuickWaits::Forget();
 
     size = std::min<std::size_t>(size, 60000);
     // A plain file stands in for the device: read in pieces, then its end.
-    sandbox.WriteFile("/dev/kpd", std::string(reinterpret_cast<const char*>(data), size));
+    FuzzWriteFile(sandbox, "/dev/kpd", std::string_view(reinterpret_cast<const char*>(data), size));
     display.ShowClient(0);
     CPhysicalKeyPad keypad(display, 6);
     for (int i = 0; i < 3; ++i) keypad.SetOutputPipe(i, slots.Data()[i].m_iScreenPipeWrite);

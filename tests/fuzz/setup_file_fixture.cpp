@@ -1,5 +1,6 @@
 #include "setup_file_fixture.h"
 
+#include "fuzz_files.h"
 #include "fuzz_line.h"
 
 #include "foundation/message_queue.h"
@@ -93,6 +94,18 @@ CSetupFileFuzz::CSetupFileFuzz()
     if (!CIOSerial::ReopenDevice(0)) FuzzFault("no external port");
     m_sCommon.SetDefaults();
     SSetupOptions::BindShared(nullptr, &m_sCommon);
+    SSetupOptions& settings = SSetupOptions::Instance();
+    settings.SetDefaults();
+    settings.Save("8537", cszSerial);
+    m_szDefaultUnit = m_sandbox.ReadFile(cszUnitPath);
+    m_szDefaultCommon = m_sandbox.ReadFile(cszCommonPath);
+    if (m_szDefaultUnit.empty() || m_szDefaultCommon.empty()) FuzzFault("no default setup files");
+}
+
+void CSetupFileFuzz::RemoveFiles() const
+{
+    FuzzRemoveFile(m_sandbox, cszUnitPath);
+    FuzzRemoveFile(m_sandbox, cszCommonPath);
 }
 
 void CSetupFileFuzz::Run(std::string_view bytes, bool common)
@@ -100,9 +113,9 @@ void CSetupFileFuzz::Run(std::string_view bytes, bool common)
     SSetupOptions& settings = SSetupOptions::Instance();
     CMessageQueue::Instance().Clear();
     settings.SetDefaults();
-    // A default file of the other kind, then the input over its own.
-    settings.Save("8537", cszSerial);
-    m_sandbox.WriteFile(common ? cszCommonPath : cszUnitPath, std::string(bytes));
+    // A default file of the other kind, then the input as its own.
+    FuzzWriteFile(m_sandbox, common ? cszUnitPath : cszCommonPath, common ? m_szDefaultUnit : m_szDefaultCommon);
+    FuzzWriteFile(m_sandbox, common ? cszCommonPath : cszUnitPath, bytes);
 
     settings.Load("8537", cszSerial);
     const SCalibrationDataSetup& c = settings.m_sCalibrationData;
@@ -122,6 +135,7 @@ void CSetupFileFuzz::Run(std::string_view bytes, bool common)
     const SSetupOptions loaded(settings);
     const SCommonSettings loadedCommon = m_sCommon;
     CMessageQueue::Instance().Clear();
+    RemoveFiles();
     settings.Save("8537", cszSerial);
     settings.SetDefaults();
     settings.Load("8537", cszSerial);

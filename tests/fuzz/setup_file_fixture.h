@@ -4,9 +4,11 @@
 // and what was taken is saved and loaded again.
 
 #include "frame/common_settings.h"
+#include "fuzz_files.h"
 #include "support/sandbox.h"
 #include "support/scripted_line.h"
 
+#include <string>
 #include <string_view>
 
 class CSetupFileFuzz {
@@ -20,7 +22,14 @@ public:
     void Run(std::string_view bytes, bool common);
 
 private:
+    // Saves then make the files anew rather than rename over them.
+    void RemoveFiles() const;
+
     CSandbox m_sandbox;
+    CQuickStorage m_storage;
     CScriptedLine m_line{"/dev/ttyAM0"};
     SCommonSettings m_sCommon{};
+    // The files that the defaults save as.
+    std::string m_szDefaultUnit;
+    std::string m_szDefaultCommon;
 };

@@ -2,6 +2,7 @@
 // the shown slot, the remote services' bytes 128 to 150 never reach a unit, every other byte
 // reaches the slot shown when it came, in order, and the ended input is no longer watched.
 #include "frame/task_ui.h"
+#include "fuzz_line.h"
 #include "support/sandbox.h"
 #include "support/ui_slots.h"
 
@@ -15,6 +16,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    // A slot switch clears the display, which waits a tenth of a second.
+    static CQuickWaits waits;
     static CUISlots slots(3);
     static CPhysicalScreen display(3);
     static const bool registered = [] {
@@ -25,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)registered;
+    CQuickWaits::Forget();
 
     size = std::min<std::size_t>(size, 60000);
     display.ShowClient(0);
