@@ -55,8 +55,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
     -DQUORVEL_FUZZ=ON -DQUORVEL_WERROR=OFF >/dev/null
 cmake --build "$build" -j 8 --target "${targets[@]/%/_fuzz}"
 
-export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Options of the caller's come after ours, so that they can change them.
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}
 limit=(-max_total_time="$seconds")
 [ -n "$runs" ] && limit=(-runs="$(( (runs + workers - 1) / workers ))")
 
@@ -68,7 +69,8 @@ run_one() {
     local seeds=tests/fuzz/corpus/$name regressions=() pids=() status=0
     [ -d "tests/fuzz/regressions/$name" ] && regressions=("tests/fuzz/regressions/$name")
     for w in $(seq "$workers"); do
-        "$build/tests/fuzz/${name}_fuzz" "$work" "$seeds" "${regressions[@]}" "${limit[@]}" \
+        # A root of its own for the serial ports that every program opens before main.
+        QUORVEL_SANDBOX="$PWD/$build/roots/$name.$w" "$build/tests/fuzz/${name}_fuzz" "$work" "$seeds" "${regressions[@]}" "${limit[@]}" \
             -max_len="$(max_len "$name")" -timeout=5 -rss_limit_mb=2048 -reload=30 \
             -print_final_stats=1 -artifact_prefix="$findings" >"$build/logs/$name.$w.log" 2>&1 &
         pids+=("$!")

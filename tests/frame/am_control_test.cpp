@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include <sys/sem.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,7 +74,9 @@ TEST_F(AMControlTest, TheFirstAccessWaitsUntilTheChainProcessOpensTheSlot)
         present = m_unit.IsPresent();
         done = true;
     });
-    std::this_thread::sleep_for(100ms);
+    // The reader waits on the slot's semaphore until the chain process frees it.
+    const int semaphore = m_blocks[0].m_cSemaphore.Id();
+    ASSERT_TRUE(WaitUntil([&] { return ::semctl(semaphore, 0, GETNCNT) > 0 || done; }));
     EXPECT_FALSE(done) << "the slot is still closed";
     StartServer();
     reader.join();

@@ -255,8 +255,10 @@ TEST_F(AMIPCInterfaceTest, APayloadInTwoPiecesKeepsThePipeInStep)
     const std::int32_t volume = 100;
     ASSERT_EQ(::write(m_pipe.Write(), &code, sizeof code), 4);
     ASSERT_EQ(::write(m_pipe.Write(), &volume, 2), 2);
+    // The rest follows once the server has taken the first piece, so that its read of the
+    // payload comes up short whatever the scheduling.
     std::thread rest([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WaitUntil([&] { return m_pipe.Pending() == 0; });
         [[maybe_unused]] const ssize_t written = ::write(m_pipe.Write(), reinterpret_cast<const char*>(&volume) + 2, 2);
     });
     Serve(server);
