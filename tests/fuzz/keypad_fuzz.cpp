@@ -8,6 +8,7 @@
 #include "support/ui_slots.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -58,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keypad.IsWatched()) std::abort();
     if (!got[2].empty()) std::abort();
     // A byte outside the table only ever comes through standard mode as itself.
+    std::array<bool, 256> inInput{};
+    for (std::size_t i = 0; i < size; ++i) inInput[data[i]] = true;
     for (int s = 0; s < 2; ++s) {
         for (unsigned char c : got[s]) {
-            const bool fromInput = std::find(data, data + size, c) != data + size;
-            if (!IsTableCode(c, fromInput)) std::abort();
+            if (!IsTableCode(c, inInput[c])) std::abort();
         }
     }
     return 0;
