@@ -278,10 +278,15 @@ bool ReplaceFileContents(const std::string& path, const std::string& contents)
         ::unlink(partial.c_str());
         return false;
     }
-    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        NPlatform::SyncToStorage(dirFd);
-        ::close(dirFd);
-    }
+    SyncDirectory(directory);
     return true;
+}
+
+bool SyncDirectory(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = NPlatform::SyncToStorage(fd);
+    ::close(fd);
+    return synced;
 }

@@ -22,6 +22,10 @@ inline constexpr const char* cszPartialFileName = " partial";
 // over the file, the directory flushed. On any failure the old file stays and false is returned.
 bool ReplaceFileContents(const std::string& path, const std::string& contents);
 
+// Flushes a directory's entries to storage, as a rename into it needs; false when the directory
+// cannot be opened or flushed.
+bool SyncDirectory(const std::string& path);
+
 // One entry of a listing; entries order by modification time only.
 struct SDirectoryEntry {
     std::string m_szName;

@@ -79,15 +79,6 @@ std::size_t ReadAll(int fd, char* data, std::size_t size)
     return count;
 }
 
-bool SyncDirectory(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = NPlatform::SyncToStorage(fd);
-    ::close(fd);
-    return synced;
-}
-
 // The file's bytes: chamber volume, special bits, calibration.
 struct SCalibrationFile {
     std::int32_t m_iChamberVolume;

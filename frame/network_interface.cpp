@@ -1,5 +1,6 @@
 #include "frame/network_interface.h"
 
+#include "foundation/filesystem.h"
 #include "frame/descriptor_write.h"
 #include "platform/platform.h"
 
@@ -87,12 +88,8 @@ public:
         m_fWritten = false;
         const std::size_t slash = m_szPath.rfind('/');
         const std::string dir = slash == 0 ? "/" : m_szPath.substr(0, slash);
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            // The rename is done; a directory that cannot be synced changes nothing of it.
-            NPlatform::SyncToStorage(fd);
-            ::close(fd);
-        }
+        // The rename is done; a directory that cannot be synced changes nothing of it.
+        SyncDirectory(dir);
         return true;
     }
 

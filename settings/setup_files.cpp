@@ -234,14 +234,6 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-void SyncDirectory(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    NPlatform::SyncToStorage(fd);
-    ::close(fd);
-}
-
 // Replaces the file whole or not at all; a failure leaves no temporary behind.
 bool ReplaceFile(const CDirectory& directory, const std::string& path, const std::string& text)
 {

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckConversion(text.c_str());
 
     FuzzWriteFile(sandbox, "/etc/network/interfaces", "auto eth0\niface eth0 inet static\n");
-    FuzzForgetCommands();
+    // What the stand-ins were asked would grow with every input.
+    NPlatform::Host::ClearRecordedCommands();
     NPlatform::Host::SetCommandOutput("ifconfig", text);
     char address[4], mask[4];
     CBootControl::GetIP(address, mask);

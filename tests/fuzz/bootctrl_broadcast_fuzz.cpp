@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      : std::string();
     FuzzWriteFile(sandbox, "/var/opt/lib/zdx_broadcast_id", identity);
     FuzzWriteFile(sandbox, cszInterfaces, cszConfiguration);
-    FuzzForgetCommands();
+    // What the stand-ins were asked would grow with every input.
+    NPlatform::Host::ClearRecordedCommands();
     NPlatform::Host::ClearRecordedInterfacesFiles();
 
     const bool forUs = AcceptBroadcast(datagram);

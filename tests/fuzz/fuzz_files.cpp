@@ -1,5 +1,6 @@
 #include "fuzz_files.h"
 
+#include "frame/descriptor_write.h"
 #include "fuzz_line.h"
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
@@ -15,12 +16,7 @@ void FuzzWriteFile(const CSandbox& sandbox, const std::string& fixedPath, std::s
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ENOENT && NPlatform::MakeParentDirectories(path))
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) FuzzFault("cannot write the input's file");
-    for (std::size_t done = 0; done < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n <= 0) FuzzFault("cannot write the input's file");
-        done += static_cast<std::size_t>(n);
-    }
+    if (fd < 0 || !WriteDescriptor(fd, content.data(), content.size())) FuzzFault("cannot write the input's file");
     ::close(fd);
 }
 
@@ -32,5 +28,3 @@ void FuzzRemoveFile(const CSandbox& sandbox, const std::string& fixedPath)
 CQuickStorage::CQuickStorage() { NPlatform::Host::SetStorageSyncs(false); }
 
 CQuickStorage::~CQuickStorage() { NPlatform::Host::SetStorageSyncs(true); }
-
-void FuzzForgetCommands() { NPlatform::Host::ClearRecordedCommands(); }

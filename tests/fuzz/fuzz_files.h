@@ -21,6 +21,3 @@ public:
     CQuickStorage(const CQuickStorage&) = delete;
     CQuickStorage& operator=(const CQuickStorage&) = delete;
 };
-
-// Forgets what the command stand-ins were asked, which would otherwise grow with every input.
-void FuzzForgetCommands();

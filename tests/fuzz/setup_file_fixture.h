@@ -22,7 +22,7 @@ public:
     void Run(std::string_view bytes, bool common);
 
 private:
-    // Saves then make the files anew rather than rename over them.
+    // Before a save, so that it makes the files anew rather than renaming over them.
     void RemoveFiles() const;
 
     CSandbox m_sandbox;
