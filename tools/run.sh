@@ -29,6 +29,8 @@ usage: tools/run.sh [options]
                      version=TEXT, no-app
 Keys: see the legend under the panel; F2 places a sample in the shown unit's cell, F3 cuts the
 power. The program's output goes to <root>/quorvel8537.log, the units' to <root>/sim8537.log.
+The PC's side of the remote link, from a second terminal: build/tools/pc8537 --root <root> query
+(the legend shows the line; give --root DIR to know the root beforehand).
 USAGE
     exit 2
 }
@@ -55,7 +57,7 @@ need_packages cmake g++ googletest libbenchmark-dev
 build=${QUORVEL_BUILD_DIR:-build}
 [ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 pc8537 >/dev/null
 # Only for listing what the run sent out; the run goes on without it.
 cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
@@ -85,6 +87,9 @@ if [ ! -d "$filters" ]; then
     done
 fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
+# The board's application file is the program itself: the PC's query reports its CRC.
+mkdir -p "$root/opt/bin"
+cp "$build/quorvel8537" "$root/opt/bin/zdx_app.bin"
 
 sim_pid=""
 cleanup() {

@@ -13,6 +13,7 @@
 #include "sim/simulator.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +193,9 @@ std::string Legend(bool keypad)
            "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n";
 }
 
+// The legend's line for the PC link: the client beside this program, on this sandbox.
+std::string g_szPCLink;
+
 // Below the legend: the sample entry while it is open, else what the last F2 or F3 did.
 std::string g_szStatus;
 std::string g_szEntry;
@@ -213,6 +217,7 @@ void Draw(const SSimPicture& picture, bool keypad)
         screen += c;
     }
     screen += "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += g_szPCLink;
     screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
 }
@@ -250,6 +255,12 @@ int main(int argc, char** argv)
         return 2;
     }
     NPlatform::Host::SetRoot(root);
+    {
+        const std::string self = argv[0];
+        const std::size_t slash = self.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+        g_szPCLink = "PC link: " + dir + "/pc8537 --root " + root + " query\r\n";
+    }
     if (!NPlatform::Host::MakeBoardTree()) {
         std::fprintf(stderr, "run8537: cannot lay out the board tree under %s\n", root.c_str());
         return 1;
@@ -315,6 +326,42 @@ int main(int argc, char** argv)
                      (error.empty() ? "the units reset" : "the units not reset: " + error) +
                      (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
     };
+    // The program ends by itself after a restart request from the PC: started again, as the
+    // board's start-up would, unless it keeps ending.
+    std::vector<std::chrono::steady_clock::time_point> ends;
+    bool endedForGood = false;
+    const auto programEnded = [&](int status) {
+        const auto now = std::chrono::steady_clock::now();
+        ends.push_back(now);
+        ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                  [&](auto t) { return now - t > std::chrono::minutes(1); }),
+                   ends.end());
+        // Its processes follow it; what is still there after 5 s is killed.
+        for (int tenth = 0; tenth < 50 && ::kill(-main, 0) == 0; ++tenth) {
+            while (::waitpid(-main, nullptr, WNOHANG) > 0) {
+            }
+            ::usleep(100000);
+        }
+        ::kill(-main, SIGKILL);
+        while (::waitpid(-main, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        ::close(input);
+        input = -1;
+        RemoveLeftObjects(ownNamespace, {main});
+        const bool app = ::access((root + "/var/opt/lib/zdx_runapp").c_str(), F_OK) == 0;
+        const std::string code = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                                   : "signal " + std::to_string(WTERMSIG(status));
+        g_szStatus = "The program ended (" + code + "), boot selection: " +
+                     (app ? "application" : "boot loader (the board would wait in its boot loader)");
+        if (ends.size() >= 3) {
+            g_szStatus += "; a third end within a minute: the run stops";
+            endedForGood = true;
+            main = -1;
+            return;
+        }
+        main = StartProgram(program, root, logFd, input);
+        g_szStatus += main < 0 ? "; the program did not start" : "; started again";
+    };
     while (!quit && main > 0) {
         pollfd fds[2] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}};
         ::poll(fds, 2, 200);
@@ -325,7 +372,11 @@ int main(int argc, char** argv)
             drawn = true;
         }
         int status = 0;
-        if (::waitpid(main, &status, WNOHANG) == main) break;
+        if (::waitpid(main, &status, WNOHANG) == main) {
+            programEnded(status);
+            Draw(shown, keypadMode);
+            continue;
+        }
         if (!(fds[0].revents & POLLIN)) continue;
         char bytes[64];
         const ssize_t got = ::read(0, bytes, sizeof bytes);
@@ -384,9 +435,14 @@ int main(int argc, char** argv)
         if (BottomLine() != bottom || keypadMode != wasKeypadMode) Draw(shown, keypadMode);
     }
 
+    if (endedForGood) {
+        RestoreTerminal();
+        std::fprintf(stderr, "run8537: %s\n", g_szStatus.c_str());
+        return 1;
+    }
     if (main < 0) {
         RestoreTerminal();
-        std::fprintf(stderr, "run8537: the program did not start again after the power cut\n");
+        std::fprintf(stderr, "run8537: the program did not start again\n");
         return 1;
     }
     // Ends the program as the system around it would, then makes sure the nine are gone.
