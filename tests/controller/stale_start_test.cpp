@@ -18,34 +18,24 @@ std::string Command(EKeyCode code, const CComOperTypes::SStartAnalysis& start)
            std::string(reinterpret_cast<const char*>(&start), sizeof start);
 }
 
-class StaleStartTest : public ::testing::Test {
+// The engine's analyzer and fake unit, with a controller over a real screen pipe.
+class StaleStartTest : public EngineTest {
 protected:
     void SetUp() override
     {
-        BoundCommonSettings();
-        ASSERT_TRUE(CIOSerial::ReopenDevice(0));
-        SSetupOptions::Instance().SetDefaults();
-        CMessageQueue::Instance().Clear();
+        EngineTest::SetUp();
         ASSERT_TRUE(m_panel.IsOpen());
-        m_pController = std::make_unique<CController>(&m_console, &m_analyzer, &m_log, 0);
+        m_pController = std::make_unique<CController>(&m_pipeConsole, m_pAnalyzer.get(), &m_log, 0);
     }
     void TearDown() override
     {
         m_pController.reset();
-        SSetupOptions::Instance().SetDefaults();
-        CMessageQueue::Instance().Clear();
+        EngineTest::TearDown();
     }
     SSharedAnalysisInfo& Live() { return m_records.Live(); }
 
-    CSandbox m_sandbox;
-    CScriptedLine m_line{"/dev/ttyAM0"};
-    NPlatform::Host::CVirtualTime m_time;
-    CSlotRecords m_records;
-    CRecordingLog m_log;
-    CFakeUnitLink m_unit;
     CPipeConsole m_panel;
-    CControllerConsole m_console{&m_panel.Console()};
-    CAnalyzer m_analyzer{&m_unit, &m_records.Live(), &m_records.Cal1(), &m_records.Cal2(), &m_log};
+    CControllerConsole m_pipeConsole{&m_panel.Console()};
     std::unique_ptr<CController> m_pController;
 };
 
@@ -70,7 +60,7 @@ TEST_F(StaleStartTest, AnnouncedStartWithoutItsCommandIsCleared)
         Live().m_iMode = 0;
         Live().m_iCounterValid = 1;
         ASSERT_TRUE(m_panel.Write(row.m_szPipe + (row.m_fCleared ? "" : Command(eKeyStartFrontEndAnalysis, start))));
-        const CCollectedData* before = m_analyzer.GetCurrentData();
+        const CCollectedData* before = Analyzer().GetCurrentData();
         m_pController->ProcessAKey();
         if (row.m_fCleared) {
             EXPECT_EQ(Live().m_eOperation, NOperation::eNone);
@@ -79,11 +69,11 @@ TEST_F(StaleStartTest, AnnouncedStartWithoutItsCommandIsCleared)
             continue;
         }
         EXPECT_EQ(Live().m_eOperation, row.m_iAnnounced) << "the command is still on its way";
-        EXPECT_EQ(m_analyzer.GetCurrentData(), before);
+        EXPECT_EQ(Analyzer().GetCurrentData(), before);
         // The next pass takes it and runs the analysis, which ends idle.
         m_pController->ProcessAKey();
-        ASSERT_NE(m_analyzer.GetCurrentData(), before);
-        EXPECT_EQ(m_analyzer.GetCurrentData()->Type(), CCollectedData::eAnalysis);
+        ASSERT_NE(Analyzer().GetCurrentData(), before);
+        EXPECT_EQ(Analyzer().GetCurrentData()->Type(), CCollectedData::eAnalysis);
         EXPECT_EQ(Live().m_eOperation, NOperation::eNone);
     }
 }
