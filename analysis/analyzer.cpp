@@ -296,7 +296,7 @@ double CAnalyzer::GetOpenCellPercent() const
         return 100.0 * (geometric - volume - cutCells) / geometric;
     }
     case 4202: {
-        if (!m_pPreviousData) return 0.0;
+        if (!IsRunBeforeRecutting(m_pPreviousData)) return 0.0;
         const double before = m_pPreviousData->VolumeDistribution().Ave();
         return 100.0 * (geometric - (2.0 * before - volume)) / geometric;
     }
