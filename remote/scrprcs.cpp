@@ -113,9 +113,11 @@ void CScrProcess::SetState(EState state)
 
 void CScrProcess::ReserveParameters(std::uint32_t bytes)
 {
+    // Checked per step: no system call on this path.
+    if (m_pParameters && bytes <= m_ulParameterCapacity) return;
     const pid_t self = ::getpid();
-    if (m_pParameters && m_iParametersOwner == self && bytes <= m_ulParameterCapacity) return;
-    // Not kept: the next step's parameters are copied in whole.
+    // Not kept: the next step's parameters are copied in whole. One of another process's heap
+    // is only dropped.
     if (m_pParameters && m_iParametersOwner == self) delete[] m_pParameters;
     m_ulParameterCapacity = std::max(bytes, cuiMinParameterBuffer);
     // new[] gives memory aligned for every scalar type.

@@ -22,11 +22,10 @@ public:
     std::vector<std::string> m_asCalls;
 };
 
-class ScriptControlTest : public ::testing::Test {
+class ScriptControlTest : public ::testing::Test, protected SScriptRig {
 protected:
     void SetUp() override
     {
-        m_events.SetWaiter(&m_waiter);
         m_control.Add(&m_mon);
         NPlatform::Host::ClearRecordedPauses();
     }
@@ -40,12 +39,6 @@ protected:
         return found;
     }
 
-    NPlatform::Host::CVirtualTime m_time;
-    CSemaphore m_lock;
-    CEventGroup m_events{m_lock};
-    CScrProcess m_process{1};
-    CScrControl m_control{&m_process, m_events};
-    CScriptWaiter m_waiter;
     CRecordingControlMon m_mon;
 };
 
@@ -270,7 +263,6 @@ TEST_F(ScriptControlTest, ProcessEventsClearOldEventsAndTheTerminatingSectionsCa
 {
     CScrProcess::SetMicrosteps(g_waitSteps, 2);
     g_results.clear();
-    m_process.SetControl(&m_control);
     // Left from before the start: cleared by it.
     m_events.SetFlags(CScrControl::culSkip | CScrControl::culCancel);
     CStepList list;

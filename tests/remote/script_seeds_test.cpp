@@ -38,4 +38,9 @@ TEST(ScriptSeedsTest, StepSeedsAreTheBuildersLists)
     CheckOrWrite("script_steps", ScriptStepSeeds());
 }
 
+TEST(ScriptSeedsTest, RecordSeedsAreTheBuildersCalls)
+{
+    CheckOrWrite("script_records", ScriptRecordSeeds());
+}
+
 }  // namespace

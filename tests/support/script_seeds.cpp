@@ -50,3 +50,43 @@ std::vector<SSeed> ScriptStepSeeds()
                          CStepList().Repeat(0xFFFF).Repeat(0xFFFF).Micro(0).RepeatEnd().RepeatEnd()));
     return seeds;
 }
+
+namespace {
+
+// The records target's calls, by their codes.
+enum ERecordCall : unsigned char {
+    eLog = 0, eCopyLog = 1, eClearLog = 2, eTables = 3, eSetup = 4, ePoint = 5, eDone = 6,
+    eStart = 7, eCopyBlock = 8, eManyPoints = 9
+};
+
+SSeed Calls(const std::string& name, const std::vector<std::vector<unsigned char>>& calls)
+{
+    std::string bytes;
+    for (const auto& call : calls) bytes.append(call.begin(), call.end());
+    return {name, bytes};
+}
+
+}  // namespace
+
+std::vector<SSeed> ScriptRecordSeeds()
+{
+    std::vector<SSeed> seeds;
+    std::vector<std::vector<unsigned char>> ring;
+    for (int i = 0; i < 60; ++i) ring.push_back({eLog, static_cast<unsigned char>(i % 4), 7});
+    ring.push_back({eCopyLog, 10, 0});
+    ring.push_back({eCopyLog, 0, 0});
+    ring.push_back({eCopyLog, 255, 255});
+    seeds.push_back(Calls("log_wrap", ring));
+    seeds.push_back(Calls("log_clear", {{eLog, 0, 1}, {eLog, 3, 1}, {eClearLog}, {eLog, 1, 1}, {eCopyLog, 2, 0}}));
+    seeds.push_back(Calls("tables", {{eStart}, {eTables, 2}, {eSetup, 0, 2, 0}, {eManyPoints, 0, 20},
+                                     {eCopyBlock, 0, 0, 0}, {eDone}, {eCopyBlock, 0, 1, 0}}));
+    seeds.push_back(Calls("wide", {{eStart}, {eTables, 1}, {eSetup, 0, 252, 0}, {ePoint, 0, 44, 1},
+                                   {ePoint, 0, 44, 1}, {eCopyBlock, 0, 1, 0}}));
+    seeds.push_back(Calls("refused", {{eStart}, {eTables, 200}, {eSetup, 5, 253, 0}, {ePoint, 5, 10, 0},
+                                      {eCopyBlock, 127, 0, 0}, {eCopyBlock, 129, 0, 0}}));
+    seeds.push_back(Calls("stale_head", {{eStart}, {eTables, 1}, {eSetup, 0, 1, 0}, {eManyPoints, 0, 5},
+                                         {eTables, 2}, {ePoint, 0, 3, 0}, {eCopyBlock, 0, 0, 0}}));
+    seeds.push_back(Calls("not_recording", {{eTables, 1}, {eSetup, 0, 2, 0}, {ePoint, 0, 2, 0}, {eDone},
+                                            {ePoint, 0, 2, 0}, {eCopyBlock, 0, 0, 0}}));
+    return seeds;
+}

@@ -11,3 +11,5 @@ struct SSeed {
 
 // Byte 0 the vocabulary (1: registered), byte 1 the cancel call, then the step list.
 std::vector<SSeed> ScriptStepSeeds();
+// Byte-coded calls on a log ring and a block set (see the records fuzz target).
+std::vector<SSeed> ScriptRecordSeeds();

@@ -11,6 +11,10 @@
 //   control.Wait(10000);   // returns 3 at waiter.Now() == 3000
 
 #include "foundation/eventgroup.h"
+#include "foundation/semaphore.h"
+#include "platform/host/sandbox.h"
+#include "remote/scrctrl.h"
+#include "remote/scrprcs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,4 +50,23 @@ private:
     std::uint32_t m_uiStart = 0;
     std::vector<SStep> m_asSteps;
     std::size_t m_uiCalls = 0;
+};
+
+// A unit's script process and control on an event group served by a CScriptWaiter, in virtual
+// time (the process is given the control, as the unit's script system does).
+struct SScriptRig {
+    SScriptRig()
+    {
+        m_events.SetWaiter(&m_waiter);
+        m_process.SetControl(&m_control);
+    }
+    SScriptRig(const SScriptRig&) = delete;
+    SScriptRig& operator=(const SScriptRig&) = delete;
+
+    NPlatform::Host::CVirtualTime m_time;
+    CSemaphore m_lock;
+    CEventGroup m_events{m_lock};
+    CScrProcess m_process{1};
+    CScrControl m_control{&m_process, m_events};
+    CScriptWaiter m_waiter;
 };
