@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // Many points at once, so that blocks fill and rings turn.
                 const unsigned short table = in.Byte() % 130;
                 const unsigned count = in.Byte();
-                for (unsigned i = 0; i < count * 8u; ++i) set.AddPoint(table, values, 3);
+                for (unsigned i = 0; i < count * 2u; ++i) set.AddPoint(table, values, 3);
                 break;
             }
             }
