@@ -5,13 +5,10 @@
 #include "platform/host/stand_ins.h"
 #include "platform/platform.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
-#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,48 +144,12 @@ int AcceptPrintJobs(const std::vector<std::string>& argv, const std::string* inp
 namespace Host {
 namespace StandIns {
 
-namespace {
-
-// As the board's interface comes up: a static eth0 then reports the address the file gives,
-// with the broadcast address of its network. Otherwise what ifconfig reports stays.
-void BringUpStatic(const std::string& interfaces)
-{
-    std::istringstream in(interfaces);
-    std::string word, address, mask;
-    bool eth0Static = false, inEth0 = false;
-    while (in >> word) {
-        if (word == "iface") {
-            std::string name, family, method;
-            in >> name >> family >> method;
-            inEth0 = name == "eth0";
-            if (inEth0) eth0Static = method == "static";
-        } else if (inEth0 && word == "address") {
-            in >> address;
-        } else if (inEth0 && word == "netmask") {
-            in >> mask;
-        }
-    }
-    in_addr a{}, m{};
-    if (!eth0Static || ::inet_pton(AF_INET, address.c_str(), &a) != 1 || ::inet_pton(AF_INET, mask.c_str(), &m) != 1)
-        return;
-    in_addr broadcast{};
-    broadcast.s_addr = a.s_addr | ~m.s_addr;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &broadcast, text, sizeof text);
-    SetCommandOutput("ifconfig", "eth0      Link encap:Ethernet  HWaddr 00:50:C2:53:85:37\n"
-                                 "          inet addr:" + address + "  Bcast:" + text + "  Mask:" + mask + "\n"
-                                 "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n");
-}
-
-}  // namespace
-
 void Observe(const std::string& name)
 {
     if (name != "ifup" && name != "ifdown") return;
     std::string content;
     const bool present = ReadWholeFile(Path("/etc/network/interfaces"), content);
     AppendRecord("interfaces.log", {name, present ? "1" : "0", content});
-    if (name == "ifup" && present) BringUpStatic(content);
 }
 
 int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input)
