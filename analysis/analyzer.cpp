@@ -72,8 +72,7 @@ CAnalyzer::CAnalyzer(CAMControlBase* unit, SSharedAnalysisInfo* live, SSharedAna
       m_pPreviousData(nullptr),
       m_cOffsetStatistics(),
       m_sParameters(),
-      m_szHTMLReportPath(),
-      m_sStart()
+      m_szHTMLReportPath()
 {
     m_cRunTimer.Reset();
 }

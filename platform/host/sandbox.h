@@ -142,6 +142,8 @@ void SetModemLines(const std::string& fixedPath, int bits);
 // The loopback port that the last OpenServerSocket of this type and board port got, in any
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
+// The same in the sandbox at another root (a program run on it, seen from outside).
+int ServerPort(const std::string& root, int type, int boardPort);
 
 // Makes this process behave as the board would towards the unit application stand-in (false),
 // or as the host build does (true, the default).
