@@ -54,10 +54,29 @@ bool CScrSystemArm::PipeCommandContinueData(int fd, char route, float value)
     return WritePipeCommand(fd, command, sizeof command);
 }
 
+namespace {
+
+void DropReceivedScript(CScrSystemArm&, char* script, unsigned int)
+{
+    delete[] script;
+}
+
+CScrSystemArm::TReceivedScriptHandler g_fnReceivedScript = DropReceivedScript;
+
+}  // namespace
+
+void CScrSystemArm::SetReceivedScriptHandler(TReceivedScriptHandler handler)
+{
+    g_fnReceivedScript = handler ? handler : DropReceivedScript;
+}
+
 void CScrSystemArm::ReadPipeCommand(int fd)
 {
     SScrPipeCommand command;
-    const bool whole = ReadScrPipeCommand(fd, command);
+    char* script = nullptr;
+    const bool whole = ReadScrPipeCommand(fd, command, script, cuiMaxScriptLength);
     m_iLastPipeCommand = whole ? command.m_iCommand : -1;
     m_ulLastPipeDataLength = command.m_ulDataLength;
+    if (!whole) return;
+    if (script) g_fnReceivedScript(*this, script, command.m_ulDataLength);
 }

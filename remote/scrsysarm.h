@@ -16,6 +16,8 @@ public:
     // Blocks of recorded data: 256 for the tables and one spare.
     static constexpr unsigned short cusRecordBlocks = 256;
     static constexpr unsigned short cusRecordBlockSize = 1024;
+    // The longest script the PC may send, for the channel that takes it and the unit that reads it.
+    static constexpr unsigned int cuiMaxScriptLength = 65536;
 
     // The route byte of a script command among the screen pipe's key codes.
     static constexpr unsigned char cucRoute = 149;
@@ -50,8 +52,15 @@ public:
     static bool PipeCommandContinueData(int fd, char route, float value);
 
     // Reads one script command after its route byte: the sub-command and exactly its data
-    // (remote/scrpipecmd.h). Until the script engine is here, the command is only recorded.
+    // (remote/scrpipecmd.h), and carries it out. A script of at most cuiMaxScriptLength bytes
+    // goes to the received-script handler; a longer one is read on and dropped unkept.
     void ReadPipeCommand(int fd);
+
+    // Takes a script read from the pipe (new[], length bytes) and owns it from then on.
+    using TReceivedScriptHandler = void (*)(CScrSystemArm& system, char* script, unsigned int length);
+    // Process-wide; null restores the default, which runs the script when the unit is idle and
+    // else drops it. A fuzz harness takes the scripts instead of running them.
+    static void SetReceivedScriptHandler(TReceivedScriptHandler handler);
     // The last sub-command read (-1: none, or the pipe ended first) and its data length.
     int GetLastPipeCommand() const { return m_iLastPipeCommand; }
     unsigned long GetLastPipeDataLength() const { return m_ulLastPipeDataLength; }
