@@ -184,4 +184,27 @@ std::vector<int> ChildProcesses(int parent);
 // empty when it cannot be read.
 std::string ReadProcFile(const std::string& path);
 
+// The System V objects of this namespace as /proc/sysvipc lists them.
+enum class ESysVTable { eSemaphores, eSharedMemory };
+
+struct SSysVObject {
+    long m_lKey = 0;
+    int m_iId = -1;
+    // 0 where unknown: the tables give no creator for semaphore sets, and their last operation
+    // is asked of the kernel (SysVObjects), not read from the table.
+    int m_iCreator = 0;
+    int m_iLastOperation = 0;
+    long long m_llCreatedS = 0;  // the last change of its permissions, which creation is
+};
+
+// The objects of a table as the kernel prints it: the heading names the columns, each line
+// after it one object. Lines that are not whole (too few fields, a field not a number, one
+// out of range) are left out.
+std::vector<SSysVObject> ParseSysVTable(const std::string& text, ESysVTable table);
+// The objects of the table of this namespace now; a semaphore set's last operation is that
+// of its first semaphore.
+std::vector<SSysVObject> SysVObjects(ESysVTable table);
+// Removes the object; false when it is gone already or may not be removed.
+bool RemoveSysVObject(ESysVTable table, int id);
+
 }  // namespace NPlatform::Host
