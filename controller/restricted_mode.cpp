@@ -1,9 +1,122 @@
-// Restricted access and the calibration transfer by stick: not offered yet.
+// Restricted access behind the two access codes, the service dialog of a unit, the quality-test
+// menu's entry and the copying of a unit's calibration file to and from a USB stick.
 #include "controller/controller.h"
 
+#include "analysis/analyzer.h"
+#include "controller/access_codes.h"
+#include "foundation/filesystem.h"
+#include "foundation/formatted_value.h"
+#include "foundation/named_values.h"
+#include "foundation/timer.h"
+#include "foundation/units.h"
+#include "frame/bootctrl.h"
 #include "frame/controller_console.h"
+#include "settings/setup_options.h"
 
-void CController::EnterRestrictedMode() { m_pConsole->Beep(1); }
+namespace {
+
+// The restricted modes' second key must come within this time; keys are looked at this often.
+constexpr double cdSecondKeyTimeoutS = 1.0;
+constexpr double cdSecondKeyPollS = 0.2;
+// The unit label and the serial numbers keep this many characters.
+constexpr std::size_t ciSerialWidth = 4;
+
+// The code padded with blanks to the width the entry returns.
+std::string Padded(const std::string& text)
+{
+    std::string padded = text.substr(0, std::min(text.size(), ciAccessCodeWidth));
+    padded.resize(ciAccessCodeWidth, ' ');
+    return padded;
+}
+
+std::string SerialPart(const std::string& serial) { return serial.substr(0, std::min(serial.size(), ciSerialWidth)); }
+
+}  // namespace
+
+void CController::EnterRestrictedMode()
+{
+    CTimer timer(cdSecondKeyTimeoutS, cdSecondKeyPollS, 0.0);
+    timer.Reset();
+    while (!timer.IsExpired()) {
+        const EKeyCode key = m_pConsole->GetKey();
+        if (key == eKeyEscape || key == eKeyFinish) {
+            // Read at each use; a mode whose code is not there is not offered.
+            SAccessCodes codes;
+            ReadAccessCodes(&codes);
+            const std::string& code = key == eKeyEscape ? codes.m_szService : codes.m_szQualityTest;
+            if (code.empty()) break;
+            if (key == eKeyEscape) {
+                if (CheckPassword(code, "Service Mode")) EditServiceParameters();
+            } else if (CheckPassword(code, "Quality Test")) {
+                EnterQltyTestMenu();
+            }
+            return;
+        }
+        timer.Sleep();
+    }
+    m_pConsole->Beep(1);
+}
+
+bool CController::CheckPassword(std::string const& code, std::string title)
+{
+    const std::string expected = Padded(code);
+    for (;;) {
+        m_pConsole->SetLine(CControllerConsole::eLine0, title, false);
+        SZDescription entry;
+        const EKeyCode key = m_pConsole->EditCode("Password:", &entry);
+        if (key == eKeyEscape) return false;
+        if (key != eKeyEnter) continue;
+        if (Padded(entry.m_tValue) == expected) return true;
+        m_pConsole->Beep(1);
+    }
+}
+
+void CController::EditServiceParameters()
+{
+    CAMControlBase* unit = m_pAnalyzer->GetAMControl();
+    CConsoleBase* base = ConsoleBase();
+
+    TFormattedValue<int> volume(unit->GetChamberVolume(), 1, 9999, 4, 0, "cm3", 0, 0, std::string(), 1,
+                                NNamedValues::ePrimaryUnit);
+    EKeyCode key = m_pConsole->Edit("Nominal cell volume:", &volume, false);
+    if (key == eKeyEscape) return;
+    if (volume.m_tValue != unit->GetChamberVolume()) {
+        m_pAnalyzer->SetNominalCellVolumes(volume.m_tValue);
+        if (base) base->SetUnitString(SerialPart(m_pAnalyzer->GetSerialNumber()), volume.m_tValue);
+    }
+    if (key == eKeyFinish) return;
+
+    // From the size's default, not from the unit's present setting.
+    SCalibrationDataSetup& calibration = SSetupOptions::Instance().m_sCalibrationData;
+    calibration.SetNominalCellVolume(volume.m_tValue);
+    TFormattedValue<NNamedValues::EValue> reversed(
+        calibration.DefaultReversedPlumbing() ? NNamedValues::eYes : NNamedValues::eNo, NNamedValues::eNo,
+        NNamedValues::eYes);
+    key = m_pConsole->Edit("Reversed plumbing?", &reversed, false, false);
+    if (key == eKeyEscape) return;
+    m_pAnalyzer->SetReversePlumbed(reversed.GetValue() == NNamedValues::eYes);
+    if (key == eKeyFinish) return;
+
+    TFormattedValue<std::string> serial(m_pAnalyzer->GetSerialNumber(), ciSerialWidth, 0, ' ');
+    key = m_pConsole->Edit("Analyzer S/N:", &serial, false);
+    if (key == eKeyEscape) return;
+    const std::string unitSerial = SerialPart(serial.m_tValue);
+    m_pAnalyzer->SetSerialNumber(unitSerial);
+    if (base) base->SetUnitString(unitSerial, unit->GetChamberVolume());
+    if (key == eKeyFinish) return;
+
+    std::string model;
+    std::string controllerSerial;
+    CBootControl::GetBroadcastID(&model, &controllerSerial);
+    TFormattedValue<std::string> controller(controllerSerial, ciSerialWidth, 0, ' ');
+    key = m_pConsole->Edit("Controller S/N:", &controller, false);
+    if (key == eKeyEscape) return;
+    CBootControl::SetBroadcastID("8537", TrimSpaces(controller.m_tValue));
+}
+
+void CController::EnterQltyTestMenu() { m_pConsole->Beep(1); }
+
+bool CController::TransferCalibrationFile(std::string const&, bool) { return false; }
 
 void CController::CopyCalibrationToStick() { m_pConsole->Beep(1); }
 

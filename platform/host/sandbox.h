@@ -162,8 +162,8 @@ namespace NPlatform::Host {
 
 // Lays out the board's directories under the sandbox root with a first configuration: eth0
 // static at 192.168.77.101 / 255.255.254.0 (and ifconfig's stand-in reporting it), a mail-relay
-// file and a boot-loader version file. Files already there are kept. False when the tree could
-// not be made.
+// file, a boot-loader version file and the access codes (owner only). Files already there are
+// kept. False when the tree could not be made.
 bool MakeBoardTree();
 
 // What MakeBoardTree writes first.
@@ -171,6 +171,9 @@ constexpr const char* cszBoardAddress = "192.168.77.101";
 constexpr const char* cszBoardMask = "255.255.254.0";
 constexpr const char* cszBoardBroadcast = "192.168.77.255";
 constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
+// The access codes of the service and quality-test modes.
+constexpr const char* cszServiceCode = "295-318-276";
+constexpr const char* cszQualityTestCode = "42-93-58";
 
 }  // namespace NPlatform::Host
 
