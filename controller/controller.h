@@ -88,6 +88,8 @@ private:
     CConsoleBase* ConsoleBase() const;
     // The silent unit's message in place of a reading; false while the unit answers.
     bool ShowNotAnswering() const;
+    // "Insert USB stick": true on ENTER, false on ESCAPE.
+    bool WaitForStick();
 
     TFormattedValue<NNamedValues::EValue> m_tIdleItem;
     CControllerConsole* m_pConsole;

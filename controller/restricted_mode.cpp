@@ -11,7 +11,15 @@
 #include "foundation/units.h"
 #include "frame/bootctrl.h"
 #include "frame/controller_console.h"
+#include "controller/usb_stick.h"
 #include "settings/setup_options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +38,51 @@ std::string Padded(const std::string& text)
 }
 
 std::string SerialPart(const std::string& serial) { return serial.substr(0, std::min(serial.size(), ciSerialWidth)); }
+
+// The stick's prompt is looked at this often.
+constexpr double cdStickPollS = 0.2;
+// A calibration file is a record of a few hundred bytes; anything far larger is not one.
+constexpr std::size_t ciMaximumCalibrationFile = 64 * 1024;
+
+// The whole file, read before anything is written; false when it cannot be opened, fails to
+// read or is larger than a calibration file can be.
+bool ReadSmallFile(const std::string& path, std::string* contents)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        contents->append(buffer, static_cast<std::size_t>(n));
+        if (contents->size() > ciMaximumCalibrationFile) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool IsLink(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+SReplacementOptions TransferReplacement()
+{
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = ".partial.";
+    options.m_fProcessId = true;
+    options.m_iMode = 0644;
+    return options;
+}
 
 }  // namespace
 
@@ -116,8 +169,71 @@ void CController::EditServiceParameters()
 
 void CController::EnterQltyTestMenu() { m_pConsole->Beep(1); }
 
-bool CController::TransferCalibrationFile(std::string const&, bool) { return false; }
+bool CController::TransferCalibrationFile(std::string const& name, bool toStick)
+{
+    CUSBStickMount stick({"/dev/sda", "/dev/sda1"}, MS_SYNCHRONOUS);
+    if (!stick.IsMounted()) {
+        m_pConsole->SetMessageAndWait(CMessage("Check USB stick", ""));
+        return false;
+    }
+    const CCalibrationDirectory calibration("8537", 0);
+    const CDirectory usb(cszUSBMountPoint);
+    const CDirectory& from = toStick ? static_cast<const CDirectory&>(calibration) : usb;
+    const CDirectory& to = toStick ? usb : static_cast<const CDirectory&>(calibration);
+    const std::string source = from.PathTo(name);
+    const std::string destination = to.PathTo(name);
 
-void CController::CopyCalibrationToStick() { m_pConsole->Beep(1); }
+    std::string contents;
+    bool result = false;
+    if (TrimSpaces(name).empty() || !ReadSmallFile(source, &contents)) {
+        m_pConsole->SetMessageAndWait(CMessage("Can't read", source));
+    } else if (IsLink(destination) || contents.empty() ||
+               !ReplaceFileWhole(destination, contents, TransferReplacement())) {
+        // A link in the calibration directory is a slot's: replacing it would replace that
+        // slot's link, and writing through it another unit's calibration.
+        m_pConsole->SetMessageAndWait(CMessage("Can't write", destination));
+    } else {
+        result = true;
+    }
+    if (const int error = stick.Unmount(true); error != 0)
+        m_pConsole->SetMessageAndWait(CMessage("umount: " + std::string(std::strerror(error)), ""));
+    return result;
+}
 
-void CController::LoadCalibrationFromStick() { m_pConsole->Beep(1); }
+bool CController::WaitForStick()
+{
+    m_pConsole->SetLines("Insert USB stick", "and press [ENTER]", false);
+    for (;;) {
+        const EKeyCode key = m_pConsole->GetKey();
+        if (key == eKeyEnter) return true;
+        if (key == eKeyEscape) return false;
+        if (key != eKeyNone) m_pConsole->Beep(1);
+        CTimer::SleepFor(cdStickPollS);
+    }
+}
+
+void CController::CopyCalibrationToStick()
+{
+    if (!WaitForStick()) return;
+    const std::string serial = m_pAnalyzer->GetSerialNumber();
+    if (!TransferCalibrationFile(serial, true)) return;
+    m_pConsole->SetMessageAndWait(CMessage("Calibration for", "SN " + serial + " copied"));
+    m_pConsole->SetMessageAndWait(CMessage("Remove USB stick", ""));
+}
+
+void CController::LoadCalibrationFromStick()
+{
+    if (!WaitForStick()) return;
+    TFormattedValue<std::string> serial(m_pAnalyzer->GetSerialNumber(), ciSerialWidth, 0, ' ');
+    for (;;) {
+        const EKeyCode key = m_pConsole->Edit("Load cal. for SN:", &serial, false);
+        if (key == eKeyEscape) return;
+        if (key == eKeyEnter) break;
+    }
+    if (!TransferCalibrationFile(serial.m_tValue, false)) return;
+    const std::string unitSerial = SerialPart(TrimSpaces(serial.m_tValue));
+    m_pAnalyzer->SetSerialNumber(unitSerial);
+    if (CConsoleBase* base = ConsoleBase()) base->SetUnitString(unitSerial, m_pAnalyzer->GetAMControl()->GetChamberVolume());
+    m_pConsole->SetMessageAndWait(CMessage("Calibration for", "SN " + m_pAnalyzer->GetSerialNumber() + " loaded"));
+    m_pConsole->SetMessageAndWait(CMessage("Remove USB stick", ""));
+}

@@ -23,7 +23,7 @@ bool WriteFirst(const std::string& fixedPath, const std::string& content, mode_t
 }
 
 const char* const caszDirectories[] = {
-    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt",
+    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt", "/mnt/usb",
 };
 
 }  // namespace

@@ -250,6 +250,20 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
 
 namespace Host {
 
+namespace StandIns {
+
+void RecordCommand(const std::vector<std::string>& argv) { Record(argv, nullptr); }
+
+bool ForcedStatus(const std::string& name, int* status)
+{
+    std::string text;
+    if (!ReadFile(ControlDir() + "/status/" + name, text)) return false;
+    *status = std::atoi(text.c_str());
+    return true;
+}
+
+}  // namespace StandIns
+
 void SetStorageSyncs(bool on)
 {
     StorageSyncs() = on;

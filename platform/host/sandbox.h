@@ -143,6 +143,18 @@ void SetModemLines(const std::string& fixedPath, int bits);
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
 
+// The simulated USB stick: a real directory standing in for its file system on the device at the
+// fixed path. While it is in, the sandbox's /dev/sda and the device exist, and a mount of that
+// device as "vfat" on /mnt/usb makes /mnt/usb a link to the directory (EBUSY while mounted,
+// EINVAL for another device or type, ENOENT without a device); an unmount puts an empty
+// directory back (EINVAL when nothing is mounted). Each call is recorded as a command
+// ({"mount", device, mount point, type, "MS_SYNCHRONOUS"|"0"}, {"umount", mount point,
+// "MNT_FORCE"|"0"}), and SetCommandStatus("mount"|"umount", e) fails it with e. Shared by forked
+// processes and other programs on the same root.
+void InsertStick(const std::string& realDirectory, const std::string& fixedDevice = "/dev/sda1");
+void RemoveStick();
+bool StickInserted();
+
 // Makes this process behave as the board would towards the unit application stand-in (false),
 // or as the host build does (true, the default).
 void SetUnitsSimulated(bool simulated);

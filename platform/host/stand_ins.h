@@ -14,4 +14,9 @@ void Observe(const std::string& name);
 // job).
 int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input);
 
+// Records a command as RunCommand does (seen by RecordedCommands).
+void RecordCommand(const std::vector<std::string>& argv);
+// The status SetCommandStatus gave the command's name; false when none is set.
+bool ForcedStatus(const std::string& name, int* status);
+
 }  // namespace NPlatform::Host::StandIns
