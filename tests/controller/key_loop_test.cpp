@@ -2,6 +2,7 @@
 // nothing there, the remote valve and lamp commands, the PC's messages, the viewing of queued
 // messages, the live readings and the front-end commands.
 #include "support/controller_fixture.h"
+#include "support/start_record.h"
 
 #include "foundation/message_queue.h"
 #include "analysis/collected_data.h"
@@ -394,8 +395,7 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
 {
     AnalysisSetup().m_iPurgeCount.m_tValue = 0;
     AnalysisSetup().m_iCycleCount.m_tValue = 1;
-    CComOperTypes::SStartAnalysis start{};
-    for (std::size_t i = 0; i < sizeof start.m_abData; ++i) start.m_abData[i] = static_cast<unsigned char>(i);
+    const CComOperTypes::SStartAnalysis start = SoundStartRecord();
     m_screen.m_sFrontEndAnalysis = start;
     m_screen.m_cFrontEndInsert = 1;
     m_screen.m_flFrontEndReferenceVolume = 3.0f;
@@ -442,8 +442,7 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
             ASSERT_NE(data, nullptr);
             EXPECT_NE(data, before);
             EXPECT_EQ(static_cast<int>(data->Type()), row.m_iDataType);
-            EXPECT_EQ(std::memcmp(Analyzer().GetFrontEndAnalysisParameters().m_abData, start.m_abData,
-                                  sizeof start.m_abData), 0);
+            EXPECT_EQ(std::memcmp(&Analyzer().GetFrontEndAnalysisParameters(), &start, sizeof start), 0);
         } else {
             EXPECT_EQ(data, before);
         }
