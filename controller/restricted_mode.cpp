@@ -4,6 +4,7 @@
 
 #include "analysis/analyzer.h"
 #include "controller/access_codes.h"
+#include "controller/qualitytest_menu.h"
 #include "foundation/filesystem.h"
 #include "foundation/formatted_value.h"
 #include "foundation/named_values.h"
@@ -167,7 +168,10 @@ void CController::EditServiceParameters()
     CBootControl::SetBroadcastID("8537", TrimSpaces(controller.m_tValue));
 }
 
-void CController::EnterQltyTestMenu() { m_pConsole->Beep(1); }
+void CController::EnterQltyTestMenu()
+{
+    SQualityTestMenu::Instance(m_pAnalyzer, m_iUIPid)->Edit(m_pConsole);
+}
 
 bool CController::TransferCalibrationFile(std::string const& name, bool toStick)
 {
