@@ -433,6 +433,10 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.m_iKey);
         const CCollectedData* before = Analyzer().GetCurrentData();
+        // What the record sets, set otherwise before each command.
+        AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+        AnalysisSetup().m_iCycleCount.m_tValue = 1;
+        Settings().m_sReportOptions.m_tDisplayMode.m_tValue = NNamedValues::eVolume;
         m_unit.ClearCalls();
         m_screen.Key(row.m_iKey, m_screen.NowMs());
         Passes(1);
@@ -442,7 +446,12 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
             ASSERT_NE(data, nullptr);
             EXPECT_NE(data, before);
             EXPECT_EQ(static_cast<int>(data->Type()), row.m_iDataType);
-            EXPECT_EQ(std::memcmp(&Analyzer().GetFrontEndAnalysisParameters(), &start, sizeof start), 0);
+            EXPECT_DOUBLE_EQ(data->Parameters().m_dSampleMass.m_tValue, 5.0);
+            EXPECT_EQ(AnalysisSetup().m_iPurgeCount.m_tValue, 1);
+            EXPECT_EQ(AnalysisSetup().m_iCycleCount.m_tValue, 3);
+            EXPECT_DOUBLE_EQ(AnalysisSetup().m_dPurgeFillPressure.m_tValue, 17.0);
+            EXPECT_DOUBLE_EQ(AnalysisSetup().m_dCycleFillPressure.m_tValue, 17.0);
+            EXPECT_EQ(Settings().m_sReportOptions.m_tDisplayMode.m_tValue, NNamedValues::eDensity);
         } else {
             EXPECT_EQ(data, before);
         }
