@@ -164,6 +164,9 @@ public:
 
     CAMControlBase* GetAMControl() const { return m_pAMControl; }
     NOperation::EOperation GetOperation() const { return m_eOperation; }
+    // The operation the live record reads: the PC's operation service writes the one it
+    // started there before the slot's controller has read its command.
+    NOperation::EOperation LiveOperation() const;
     NAction::EAction GetAction() const { return m_eAction; }
     int GetPurgesDone() const { return m_iPurgesDone; }
     const CCollectedData* GetCurrentData() const { return m_pCurrentData; }
