@@ -4,6 +4,7 @@
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
 #                [--high-pressure] [--serials S1,S2,...] [--time-scale X] [--no-pace]
 #                [--no-printer] [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
+#                [--data UNIT:FILE]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,13 +28,16 @@ usage: tools/run.sh [options]
                      supply-low[=PSIG] stuck=VALVE, the boot loader's faults
                      (the README lists them), model=TEXT,
                      version=TEXT, no-app
+  --data UNIT:FILE   (repeatable) FILE put into the data directory of unit UNIT (1 to 6) before
+                     the start, each newer than the one before: the unit starts with it as its
+                     last run (the files of tests/reports/data/ are foam runs)
 Keys: see the legend under the panel; F2 places a sample in the shown unit's cell, F3 cuts the
 power. The program's output goes to <root>/quorvel8537.log, the units' to <root>/sim8537.log.
 USAGE
     exit 2
 }
 
-root="" units=6 pace=--pace sim_args=() printer=1 receiver=1
+root="" units=6 pace=--pace sim_args=() printer=1 receiver=1 data_args=()
 # Only the names here: the simulator's own parser checks the values (sim8537 --check, below).
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -44,6 +48,7 @@ while [ $# -gt 0 ]; do
         --no-pace) pace=""; shift ;;
         --no-printer) printer=0; shift ;;
         --no-receiver) receiver=0; shift ;;
+        --data) [ $# -ge 2 ] || usage; data_args+=("$2"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -59,6 +64,17 @@ cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/
 # Only for listing what the run sent out; the run goes on without it.
 cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
+# The units' serial numbers: --serials, else the simulator's 1001, 1002, ...
+serials=()
+for ((i = 0; i < ${#sim_args[@]}; i++)); do
+    [ "${sim_args[$i]}" = --serials ] && IFS=, read -r -a serials <<<"${sim_args[$((i + 1))]}"
+done
+for spec in "${data_args[@]}"; do
+    unit=${spec%%:*} file=${spec#*:}
+    [[ "$spec" == *:* && "$unit" =~ ^[1-6]$ ]] && [ "$unit" -le "$units" ] ||
+        { echo "tools/run.sh: --data $spec: UNIT:FILE with a unit of the chain" >&2; exit 2; }
+    [ -f "$file" ] || { echo "tools/run.sh: --data $spec: no such file" >&2; exit 2; }
+done
 
 made_root=""
 if [ -z "$root" ]; then
@@ -85,6 +101,18 @@ if [ ! -d "$filters" ]; then
     done
 fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
+# The data files asked for, in their order, each a second newer than the one before and newer
+# than any file the unit kept: the last one is the unit's newest run.
+stamp=$(date +%s)
+for spec in "${data_args[@]}"; do
+    unit=${spec%%:*} file=${spec#*:}
+    serial=${serials[$((unit - 1))]:-$((1000 + unit))}
+    dir="$root/var/opt/lib/8537/data/$serial"
+    mkdir -p "$dir"
+    cp "$file" "$dir/$(basename "$file")"
+    stamp=$((stamp + 1))
+    touch -d "@$stamp" "$dir/$(basename "$file")"
+done
 
 sim_pid=""
 cleanup() {

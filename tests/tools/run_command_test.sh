@@ -2,7 +2,8 @@
 # tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
 # digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, the power cut with
 # F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done within 15 s with
-# status 0 and nothing left behind.
+# status 0 and nothing left behind. Unit 1 starts with a method-B pair of data files (--data):
+# Ctrl-P prints the recutting report over both runs.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -21,7 +22,7 @@ trap finish EXIT
 ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
 
 tmux new-session -d -s "$session" -x 80 -y 24 \
-    "tools/run.sh --root $root --time-scale 2; echo \$? > $work/status; sleep 600"
+    "tools/run.sh --root $root --time-scale 2 --data 1:tests/reports/data/foam-b1 --data 1:tests/reports/data/foam-b2; echo \$? > $work/status; sleep 600"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to $2 seconds for the panel to show the text.
@@ -42,6 +43,9 @@ for unit in 1 2 3 4 5 6; do
 done
 tmux send-keys -t "$session" Tab 1
 await "Unit1 SN1001" 20
+tmux send-keys -t "$session" C-p
+await "Queuing print job" 20
+await "Reload" 20
 tmux send-keys -t "$session" C-k
 await "KEYPAD MODE" 10
 tmux send-keys -t "$session" a c 3
@@ -103,4 +107,11 @@ for pid in $pids; do
 done
 left=$(find "$root/dev" \( -type l -o -type p \) 2>/dev/null || true)
 [ -z "$left" ] || fail "left in the sandbox: $left"
+# The report of unit 1's two runs, among the outputs.
+outputs=${QUORVEL_BUILD_DIR:-build}/tools/outputs
+sent=""
+for n in $(seq 50); do sent+=$("$outputs" "$root" "$n" 2>/dev/null) || break; done
+for text in "Analysis Prior to Recutting" "Repeat Analysis After Recutting" "Open Cell Volume:"; do
+    grep -qF -- "$text" <<<"$sent" || fail "no \"$text\" in the outputs"
+done
 echo "PASS"
