@@ -280,11 +280,18 @@ void CComOperBE::SendCurve(unsigned long cycle, unsigned slot, int which)
     const SSharedAnalysisInfo* live = m_cUnits.Live(slot);
     const bool inRange = live && cycle < static_cast<unsigned long>(SSharedCollectedData::ciMaxPoints);
     CNumVector<float> points;
-    if (inRange) points = (which == 1 ? live->m_cP1Trace : live->m_cP2Trace).GetEquilibrationPoints(cycle);
+    if (inRange) {
+        const SSharedEquilibrationInfo& trace = which == 1 ? live->m_cP1Trace : live->m_cP2Trace;
+        // A trace nobody asked for is left unread: its pages stay untouched.
+        if (std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(trace.m_ulRequested)).load(std::memory_order_acquire) > 0)
+            points = trace.GetEquilibrationPoints(cycle);
+    }
     const std::uint32_t m = points.GetCount();
+    // A cycle's time only once its point has been written.
+    const bool stored = inRange && cycle < std::max<unsigned long>(live->Points(), live->RepeatPoints());
     CReplyWriter body(16 + 4ul * m);
     body.Put(static_cast<std::uint32_t>(cycle));
-    body.Put(inRange ? live->m_aulSeconds[cycle] : std::uint32_t{0});
+    body.Put(stored ? live->m_aulSeconds[cycle] : std::uint32_t{0});
     body.Put(static_cast<std::uint32_t>(which));
     body.Put(m);
     for (std::uint32_t i = 0; i < m; ++i) body.Put(points[i]);

@@ -334,9 +334,14 @@ TEST_F(OperationTest, CurvesOfACycleAndOfCyclesBeyondTheRecord)
     SSharedAnalysisInfo& live = Live(0);
     live.m_cP1Trace.SetEquilibrationDataSize(2);
     for (float p : {17.0f, 16.5f, 16.25f}) live.m_cP1Trace.AddEquilibrationPoint(4, p);
-    live.m_aulSeconds[4] = 321;
+    for (int cycle = 0; cycle <= 4; ++cycle) live.AddDataPoint(cycle, 17.0f, 11.0f, 25.0f, 300u + 7u * static_cast<unsigned>(cycle) - 7u);
+    ASSERT_EQ(live.m_aulSeconds[4], 321u);
     EXPECT_EQ(Reply(18, U32(4) + Slot(0), 107), U32(4) + U32(321) + U32(1) + U32(2) + F32(16.5f) + F32(16.25f));
     EXPECT_EQ(Reply(19, U32(4) + Slot(0), 107), U32(4) + U32(321) + U32(2) + U32(0));
+    // A cycle without its point yet has no time.
+    live.m_cP1Trace.AddEquilibrationPoint(5, 15.0f);
+    live.m_aulSeconds[5] = 999;
+    EXPECT_EQ(Reply(18, U32(5) + Slot(0), 107), U32(5) + U32(0) + U32(1) + U32(1) + F32(15.0f));
     for (std::uint32_t cycle : {999u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(cycle);
         EXPECT_EQ(Reply(18, U32(cycle) + Slot(0), 107), U32(cycle) + U32(0) + U32(1) + U32(0));
