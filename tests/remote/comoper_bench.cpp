@@ -7,6 +7,8 @@
 #include "remote/comdlink.h"
 #include "support/recording_physical.h"
 
+#include "support/resident_pages.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,16 +21,6 @@
 namespace {
 
 constexpr int ciSlots = 6;
-
-std::size_t ResidentPages(const void* start, std::size_t size)
-{
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> vector((size + page - 1) / page);
-    if (::mincore(const_cast<void*>(start), size, vector.data()) != 0) return vector.size();
-    std::size_t resident = 0;
-    for (unsigned char v : vector) resident += v & 1;
-    return resident;
-}
 
 // Six slots' blocks in System V segments, as the start-up builds them, and their status blocks.
 class CSlotBlocks {
