@@ -115,6 +115,7 @@ for spec in "${data_args[@]}"; do
 done
 
 sim_pid=""
+saved_tty=$(stty -g 2>/dev/null || true)
 cleanup() {
     if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
         kill -TERM "$sim_pid" 2>/dev/null || true
@@ -127,6 +128,9 @@ cleanup() {
     if [ -n "$made_root" ]; then rm -rf "$made_root"; fi
 }
 trap cleanup EXIT
+# A closed terminal or a kill ends the run through the cleanup above.
+trap 'exit 129' HUP
+trap 'exit 143' TERM
 
 "$build/tools/sim8537" --root "$root" --units "$units" $pace "${sim_args[@]}" \
     >"$root/sim8537.log" 2>&1 &
@@ -140,6 +144,11 @@ done
 status=0
 "$build/tools/run8537" --root "$root" --program "$build/quorvel8537" \
     --log "$root/quorvel8537.log" || status=$?
+# A launcher killed outright could not give the terminal back (its guard ended the program).
+if [ "$status" -gt 128 ] && [ -n "$saved_tty" ]; then
+    stty "$saved_tty" 2>/dev/null || true
+    printf '\033[?25h\033[?1049l'
+fi
 if [ -n "$made_root" ]; then
     echo "The print jobs, transmission records, HTML files and mails went with the temporary sandbox."
 else

@@ -180,6 +180,8 @@ namespace NPlatform::Host {
 
 // The live (not ended) children of a process, from /proc.
 std::vector<int> ChildProcesses(int parent);
+// The live processes of a process group, from /proc.
+std::vector<int> GroupProcesses(int group);
 // A /proc file read whole with plain reads (a stream throws when its process ends meanwhile);
 // empty when it cannot be read.
 std::string ReadProcFile(const std::string& path);

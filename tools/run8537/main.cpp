@@ -5,6 +5,7 @@
 // through the simulated units' control FIFO.
 //   run8537 --root DIR --program PATH --log FILE
 
+#include "foundation/filesystem.h"
 #include "platform/host/sandbox.h"
 #include "sim/sim_display.h"
 #include "sim/sim_keypad.h"
@@ -16,9 +17,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <sched.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -90,6 +95,132 @@ bool ProcessGone(pid_t pid)
     // The program's processes that outlive it are ours to reap.
     ::waitpid(pid, nullptr, WNOHANG);
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Set by SIGHUP (the terminal closed) and SIGTERM: the run ends as by Ctrl-C.
+volatile std::sig_atomic_t g_iQuitSignal = 0;
+
+void OnQuitSignal(int signal)
+{
+    g_iQuitSignal = signal;
+}
+
+// The processes of a process group, as pids.
+std::vector<pid_t> GroupOf(pid_t group)
+{
+    const std::vector<int> members = NPlatform::Host::GroupProcesses(group);
+    return std::vector<pid_t>(members.begin(), members.end());
+}
+
+// The guard ends the program when the launcher ends without doing so itself, however that is
+// (SIGKILL included): the launcher holds the only write end of the guard's pipe, so the guard's
+// read ends when the launcher does. The launcher writes each program's pid (its process group)
+// as it starts it, and 0 once it has ended the run itself.
+[[noreturn]] void Guard(int watch, bool ownNamespace)
+{
+    // Not in the terminal's process group: a hang-up or a key meant for the launcher is not ours.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_NAME, "run8537-guard");
+    ::signal(SIGHUP, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::int32_t group = 0;
+    for (;;) {
+        std::int32_t value = 0;
+        const ssize_t n = ::read(watch, &value, sizeof value);
+        if (n == static_cast<ssize_t>(sizeof value)) {
+            group = value;
+        } else if (!(n < 0 && errno == EINTR)) {
+            break;
+        }
+    }
+    std::vector<pid_t> run = GroupOf(group);
+    if (group <= 0 || run.empty()) ::_exit(0);
+    std::fprintf(stderr, "run8537: the launcher ended; ending the program\n");
+    // As the launcher's own quit: the program first, then whatever is left after 5 s.
+    ::kill(group, SIGTERM);
+    for (int tenth = 0; tenth < 70; ++tenth) {
+        const std::vector<pid_t> now = GroupOf(group);
+        if (now.empty()) break;
+        for (pid_t pid : now) {
+            if (std::find(run.begin(), run.end(), pid) == run.end()) run.push_back(pid);
+        }
+        if (tenth == 50) ::kill(-group, SIGKILL);
+        ::usleep(100000);
+    }
+    RemoveLeftObjects(ownNamespace, run);
+    ::_exit(0);
+}
+
+// The guard's pipe end to write, or -1 when there is no guard.
+int StartGuard(bool ownNamespace, int logFd, pid_t& guard)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    guard = ::fork();
+    if (guard == 0) {
+        ::close(ends[1]);
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        ::close(0);
+        Guard(ends[0], ownNamespace);
+    }
+    ::close(ends[0]);
+    if (guard < 0) {
+        ::close(ends[1]);
+        return -1;
+    }
+    return ends[1];
+}
+
+void TellGuard(int guardFd, pid_t group)
+{
+    const std::int32_t value = group;
+    if (guardFd >= 0) (void)!::write(guardFd, &value, sizeof value);
+}
+
+// Where a run outside a namespace of its own keeps its processes, so that the next run on the
+// root can tell its objects from others' should this one end without removing them: the start
+// time, then the pids.
+std::string RunRecordPath(const std::string& root)
+{
+    return root + "/.platform/run8537.pids";
+}
+
+void WriteRunRecord(const std::string& root, std::time_t started, const std::vector<pid_t>& run)
+{
+    std::string text = std::to_string(static_cast<long long>(started)) + "\n";
+    for (pid_t pid : run) text += std::to_string(pid) + "\n";
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = ".new";
+    options.m_fProcessId = true;
+    ::mkdir((root + "/.platform").c_str(), 0755);
+    ReplaceFileWhole(RunRecordPath(root), text, options);
+}
+
+// The objects a dead run on this root left: made (segments) or last used (semaphores) by one
+// of its processes, which has ended, and not older than the run.
+void RemoveObjectsOfDeadRun(const std::string& root)
+{
+    using NPlatform::Host::ESysVTable;
+    std::istringstream record(NPlatform::Host::ReadProcFile(RunRecordPath(root)));
+    long long started = 0;
+    std::vector<int> run;
+    if (!(record >> started)) return;
+    for (int pid = 0; record >> pid;) run.push_back(pid);
+    for (const ESysVTable table : {ESysVTable::eSharedMemory, ESysVTable::eSemaphores}) {
+        const bool shared = table == ESysVTable::eSharedMemory;
+        for (const NPlatform::Host::SSysVObject& object : NPlatform::Host::SysVObjects(table)) {
+            const int owner = shared ? object.m_iCreator : object.m_iLastOperation;
+            if (owner <= 0 || object.m_llCreatedS < started ||
+                std::find(run.begin(), run.end(), owner) == run.end() || !ProcessGone(owner))
+                continue;
+            std::fprintf(stderr, "run8537: %s %d of an ended run removed\n",
+                         shared ? "shared-memory segment" : "semaphore", object.m_iId);
+            NPlatform::Host::RemoveSysVObject(table, object.m_iId);
+        }
+    }
+    ::unlink(RunRecordPath(root).c_str());
 }
 
 // The program in a session of its own, its standard input a pipe from us; the pipe's end to
@@ -249,6 +380,15 @@ int main(int argc, char** argv)
     const bool ownNamespace = ::unshare(CLONE_NEWIPC) == 0;
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0) return 1;
+    if (!ownNamespace) RemoveObjectsOfDeadRun(root);
+    const std::time_t started = std::time(nullptr);
+    pid_t guard = -1;
+    const int guardFd = StartGuard(ownNamespace, logFd, guard);
+    struct sigaction quitAction {};
+    quitAction.sa_handler = OnQuitSignal;
+    // No restart: the wait for input returns, and the loop sees the signal.
+    ::sigaction(SIGHUP, &quitAction, nullptr);
+    ::sigaction(SIGTERM, &quitAction, nullptr);
     // The program's processes come to us when it dies first: a power cut reaps them all.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     int input = -1;
@@ -256,6 +396,7 @@ int main(int argc, char** argv)
     // Its processes share its process group, which the power cut kills at once.
     pid_t main = StartProgram(program, root, logFd, input);
     if (main < 0) return 1;
+    TellGuard(guardFd, main);
     ::signal(SIGPIPE, SIG_IGN);
 
     MakeTerminalRaw();
@@ -293,13 +434,22 @@ int main(int argc, char** argv)
         const std::string error = SendControl("power");
         const bool left = RemoveLeftObjects(ownNamespace, run);
         main = StartProgram(program, root, logFd, input);
+        TellGuard(guardFd, main);
         g_szStatus = "Power cut: " + std::to_string(run.size()) + " processes killed, " +
                      (error.empty() ? "the units reset" : "the units not reset: " + error) +
                      (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
     };
-    while (!quit && main > 0) {
+    std::time_t recorded = 0;
+    while (!quit && main > 0 && g_iQuitSignal == 0) {
         pollfd fds[2] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}};
         ::poll(fds, 2, 200);
+        if (g_iQuitSignal != 0) break;
+        if (!ownNamespace && std::time(nullptr) != recorded) {
+            recorded = std::time(nullptr);
+            std::vector<pid_t> run = ChildrenOf(main);
+            run.push_back(main);
+            WriteRunRecord(root, started, run);
+        }
         display.Pump();
         if (!drawn || !(display.Picture() == shown)) {
             shown = display.Picture();
@@ -392,6 +542,11 @@ int main(int argc, char** argv)
     if (input >= 0) ::close(input);
     RestoreTerminal();
     if (RemoveLeftObjects(ownNamespace, all)) forced = true;
+    if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
+    TellGuard(guardFd, 0);
+    if (guardFd >= 0) ::close(guardFd);
+    if (guard > 0) ::waitpid(guard, nullptr, 0);
     if (forced) std::fprintf(stderr, "run8537: processes still there after 5 s were killed\n");
+    if (g_iQuitSignal != 0) return 128 + g_iQuitSignal;
     return forced ? 1 : 0;
 }
