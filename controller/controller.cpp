@@ -59,12 +59,14 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
 
 CConsoleBase* CController::ConsoleBase() const { return m_pConsole->GetConsole(); }
 
-void CController::CheckForReset()
+bool CheckForReset()
 {
     const std::string marker = NPlatform::Path("/var/opt/lib/zdx_reset");
-    if (::access(marker.c_str(), F_OK) != 0) return;
-    ::unlink(marker.c_str());
-    CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors, CMessage(NNamedValues::EValue(4700)));
+    // Every slot starts at once: only the unlink that succeeded has seen the marker.
+    if (::unlink(marker.c_str()) != 0) return false;
+    CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors,
+                                         CMessage(NNamedValues::eResetToFactoryDefaults));
+    return true;
 }
 
 void CController::Initialize()

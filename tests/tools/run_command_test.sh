@@ -2,10 +2,11 @@
 # tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
 # digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, the power cut with
 # F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done within 15 s with
-# status 0 and nothing left behind. Unit 1 starts with a method-B pair of data files (--data):
-# Ctrl-P prints the recutting report over both runs. Then the launcher killed by SIGHUP and by
-# SIGKILL: nothing of the run left within 10 s, and a new run on the same root shows its idle
-# screens.
+# status 0 and nothing left behind. Before the power cut: the service mode's first prompt and the
+# quality tests (the status LED's blink on the state line, the USB test with the stick of F6).
+# Unit 1 starts with a method-B pair of data files (--data): Ctrl-P prints the recutting report
+# over both runs. Then the launcher killed by SIGHUP and by SIGKILL: nothing of the run left
+# within 10 s, and a new run on the same root shows its idle screens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -84,6 +85,48 @@ tmux send-keys -t "$session" F2 7 Escape F2 0 Enter
 await "The cell of unit 3 emptied" 10
 await_log "unit 3: sample 0 cm3"
 grep -qF "sample 7" "$root/sim8537.log" && fail "a cancelled entry reached the units"
+
+# The service mode: Ctrl-B, then Esc within a second, the service code ('.' types its dashes),
+# the dialog's first prompt, Esc.
+tmux send-keys -t "$session" C-b Escape
+await "Password:" 10
+tmux send-keys -t "$session" 2 9 5 . 3 1 8 . 2 7 6
+await "***********" 10
+tmux send-keys -t "$session" Enter
+await "Nominal cell volume:" 20
+tmux send-keys -t "$session" Escape
+await "Reload" 20
+# The quality tests: Ctrl-B, Ctrl-W (finish), their code, the menu. The status LED blinks on the
+# state line under the panel; Enter walks the rest of the group back to the menu.
+tmux send-keys -t "$session" C-b C-w
+await "Password:" 10
+tmux send-keys -t "$session" 4 2 . 9 3 . 5 8 Enter
+await "Quality Test?" 20
+tmux send-keys -t "$session" Enter
+await "Status LED?" 10
+tmux send-keys -t "$session" C-n C-n Enter
+await "status blink" 10
+tmux send-keys -t "$session" C-n Enter
+await "Power LED?" 10
+tmux send-keys -t "$session" Enter Enter Enter Enter Enter Enter Enter Enter
+await "Analysis Test" 20
+# The CPU group's USB test with the run's stick, put in with F6.
+tmux send-keys -t "$session" C-n C-n
+await "CPU Test" 10
+tmux send-keys -t "$session" Enter Enter Enter
+await "USB?" 10
+tmux send-keys -t "$session" C-n Enter
+await "Insert, then Enter" 10
+tmux send-keys -t "$session" F6
+await "stick in" 10
+tmux send-keys -t "$session" Enter
+await "Passed" 20
+tmux send-keys -t "$session" Enter
+await "Remove, then Enter" 10
+tmux send-keys -t "$session" Enter
+await "Quality Test?" 10
+tmux send-keys -t "$session" C-w
+await "Reload" 20
 
 old=$(program | sort)
 tmux send-keys -t "$session" F3

@@ -11,6 +11,7 @@
 #include "sim/sim_keypad.h"
 #include "sim/sim_control.h"
 #include "sim/sim_pty.h"
+#include "sim/sim_state.h"
 #include "sim/simulator.h"
 
 #include <cerrno>
@@ -272,7 +273,7 @@ std::string SendControl(const std::string& line)
     return {};
 }
 
-enum class EFunctionKey { eNone, eF2, eF3, eOther };
+enum class EFunctionKey { eNone, eF2, eF3, eF4, eF5, eF6, eOther };
 
 // An escape sequence at the bytes: which key, and its length. Every sequence but F2 and F3 is
 // dropped whole.
@@ -290,6 +291,9 @@ EFunctionKey FunctionKey(const char* bytes, std::size_t n, std::size_t& used)
     // xterm and its kind, VT220 and the Linux console.
     if (sequence == "\033OQ" || sequence == "\033[12~" || sequence == "\033[[B") return EFunctionKey::eF2;
     if (sequence == "\033OR" || sequence == "\033[13~" || sequence == "\033[[C") return EFunctionKey::eF3;
+    if (sequence == "\033OS" || sequence == "\033[14~" || sequence == "\033[[D") return EFunctionKey::eF4;
+    if (sequence == "\033[15~" || sequence == "\033[[E") return EFunctionKey::eF5;
+    if (sequence == "\033[17~") return EFunctionKey::eF6;
     return EFunctionKey::eOther;
 }
 
@@ -302,19 +306,62 @@ std::string Legend(bool keypad)
     return "Enter ENTER  Esc ESCAPE  Backspace delete  0-9 .  TAB 1-6 show unit\r\n"
            "^A Analyze ^B restricted ^D print screen ^N NEXT ^O Calibrate ^P Print ^R Review\r\n"
            "^T Transmit ^U Setup ^V version ^W finish ^X CLEAR ^Y Manual ^Z Zero\r\n"
-           "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n";
+           "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n"
+           "In the quality tests' serial test the program reads no terminal keys: use Ctrl-K.\r\n";
 }
 
 // Below the legend: the sample entry while it is open, else what the last F2 or F3 did.
 std::string g_szStatus;
 std::string g_szEntry;
 int g_iEntryUnit = 0;  // the unit the entry is for; 0: no entry open
+// What the open entry asks for: a sample (F2), a temperature (F5) or a line for the external
+// port (F4).
+enum class EEntry { eSample, eTemperature, ePortLine };
+EEntry g_eEntry = EEntry::eSample;
+bool g_fPortEntry = false;
+bool g_fStickIn = false;
+// The external port: the last line the program sent there, and the state of the shown unit.
+std::string g_szPortLine;
+std::string g_szPortPartial;
+std::string g_szUnitState;
 
 std::string BottomLine()
 {
+    if (g_fPortEntry) return "Line to the external port: " + g_szEntry + "_  Enter sends it with CR, Esc cancels";
     if (g_iEntryUnit == 0) return g_szStatus;
+    if (g_eEntry == EEntry::eTemperature)
+        return "Temperature of unit " + std::to_string(g_iEntryUnit) + ", C (-10 to 60): " + g_szEntry +
+               "_  Enter sets it, Esc cancels";
     return "Sample in unit " + std::to_string(g_iEntryUnit) + ", cm3 (0 empties): " + g_szEntry +
            "_  Enter places, Esc cancels";
+}
+
+// The shown unit's line of the simulated units' state file; empty when there is none.
+std::string UnitStateLine(int unit)
+{
+    const int fd = ::open(SimStatePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[2048];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return {};
+    for (const SSimUnitState& state : ParseSimState(std::string_view(buffer, static_cast<std::size_t>(n))))
+        if (state.m_iUnit == unit) return DescribeSimState(state);
+    return {};
+}
+
+// What the program sent to the external port: printable text, the last whole line kept.
+void TakePortBytes(const char* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            if (!g_szPortPartial.empty()) g_szPortLine = g_szPortPartial;
+            g_szPortPartial.clear();
+        } else if (c >= 0x20 && c < 0x7f && g_szPortPartial.size() < 200) {
+            g_szPortPartial += static_cast<char>(c);
+        }
+    }
 }
 
 void Draw(const SSimPicture& picture, bool keypad)
@@ -325,7 +372,10 @@ void Draw(const SSimPicture& picture, bool keypad)
         if (c == '\n') screen += '\r';
         screen += c;
     }
-    screen += "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += "\r\n" + g_szUnitState + "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += "F4 a line to the external port   F5 the shown unit's temperature   F6 USB stick (" +
+              std::string(g_fStickIn ? "stick in" : "stick out") + ")\r\n";
+    screen += "External port: " + g_szPortLine + "\r\n";
     screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
 }
@@ -421,6 +471,30 @@ int main(int argc, char** argv)
         g_iEntryUnit = 0;
         g_szEntry.clear();
     };
+    const auto setTemperature = [&] {
+        const std::string line = "temperature " + std::to_string(g_iEntryUnit) + " " + g_szEntry;
+        SSimControl control;
+        std::string error;
+        if (!ParseSimControl(line, control, error)) {
+            g_szStatus = "Not a temperature of -10 to 60 C: \"" + g_szEntry + "\"";
+        } else {
+            error = SendControl(line);
+            g_szStatus = !error.empty() ? "Nothing set: " + error
+                                        : "Unit " + std::to_string(g_iEntryUnit) + " at " + g_szEntry + " C";
+        }
+        g_iEntryUnit = 0;
+        g_szEntry.clear();
+    };
+    const auto sendPortLine = [&] {
+        const std::string line = g_szEntry + "\r";
+        const bool sent = ::write(externalPort.Master(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        g_szStatus = sent ? "Sent to the external port: " + g_szEntry : "The external port did not take the line";
+        g_fPortEntry = false;
+        g_szEntry.clear();
+    };
+    // The stick is out when the run starts.
+    NPlatform::Host::RemoveStick();
+    const std::string stickDirectory = root + "/usb-stick";
     const auto powerCut = [&] {
         // Everything of the program at once, as the board loses its power.
         std::vector<pid_t> run = ChildrenOf(main);
@@ -441,8 +515,8 @@ int main(int argc, char** argv)
     };
     std::time_t recorded = 0;
     while (!quit && main > 0 && g_iQuitSignal == 0) {
-        pollfd fds[2] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}};
-        ::poll(fds, 2, 200);
+        pollfd fds[3] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}, {externalPort.Master(), POLLIN, 0}};
+        ::poll(fds, 3, 200);
         if (g_iQuitSignal != 0) break;
         if (!ownNamespace && std::time(nullptr) != recorded) {
             recorded = std::time(nullptr);
@@ -451,7 +525,19 @@ int main(int argc, char** argv)
             WriteRunRecord(root, started, run);
         }
         display.Pump();
-        if (!drawn || !(display.Picture() == shown)) {
+        bool redraw = !drawn || !(display.Picture() == shown);
+        if (fds[2].revents & POLLIN) {
+            char port[256];
+            const ssize_t n = ::read(externalPort.Master(), port, sizeof port);
+            const std::string before = g_szPortLine;
+            if (n > 0) TakePortBytes(port, static_cast<std::size_t>(n));
+            redraw = redraw || g_szPortLine != before;
+        }
+        if (const std::string state = UnitStateLine(ShownUnit(display.Picture())); state != g_szUnitState) {
+            g_szUnitState = state;
+            redraw = true;
+        }
+        if (redraw) {
             shown = display.Picture();
             Draw(shown, keypadMode);
             drawn = true;
@@ -473,26 +559,51 @@ int main(int argc, char** argv)
             }
             std::size_t used = 1;
             const EFunctionKey function = FunctionKey(bytes + at, static_cast<std::size_t>(got) - at, used);
-            if (g_iEntryUnit != 0) {
-                // The sample entry takes every key until Enter or Esc.
+            if (g_fPortEntry) {
+                // The port's line takes every printable key until Enter or Esc.
                 if (c == '\r' || c == '\n') {
-                    placeSample();
+                    sendPortLine();
                 } else if (c == 27 && function == EFunctionKey::eNone) {
-                    g_iEntryUnit = 0;
+                    g_fPortEntry = false;
                     g_szEntry.clear();
                 } else if ((c == 127 || c == 8) && !g_szEntry.empty()) {
                     g_szEntry.pop_back();
-                } else if (((c >= '0' && c <= '9') || c == '.') && g_szEntry.size() < 12) {
+                } else if (c >= 0x20 && c < 0x7f && function == EFunctionKey::eNone && g_szEntry.size() < 60) {
                     g_szEntry += static_cast<char>(c);
                 }
                 at += used;
                 continue;
             }
-            if (function == EFunctionKey::eF2) {
+            if (g_iEntryUnit != 0) {
+                // The sample or temperature entry takes every key until Enter or Esc.
+                const bool temperature = g_eEntry == EEntry::eTemperature;
+                if (c == '\r' || c == '\n') {
+                    if (temperature) setTemperature();
+                    else placeSample();
+                } else if (c == 27 && function == EFunctionKey::eNone) {
+                    g_iEntryUnit = 0;
+                    g_szEntry.clear();
+                } else if ((c == 127 || c == 8) && !g_szEntry.empty()) {
+                    g_szEntry.pop_back();
+                } else if (((c >= '0' && c <= '9') || c == '.' || (temperature && c == '-')) && g_szEntry.size() < 12) {
+                    g_szEntry += static_cast<char>(c);
+                }
+                at += used;
+                continue;
+            }
+            if (function == EFunctionKey::eF2 || function == EFunctionKey::eF5) {
+                g_eEntry = function == EFunctionKey::eF2 ? EEntry::eSample : EEntry::eTemperature;
                 g_iEntryUnit = ShownUnit(shown);
                 if (g_iEntryUnit == 0) g_szStatus = "No unit shown";
             } else if (function == EFunctionKey::eF3) {
                 powerCut();
+            } else if (function == EFunctionKey::eF4) {
+                g_fPortEntry = true;
+            } else if (function == EFunctionKey::eF6) {
+                g_fStickIn = !g_fStickIn;
+                if (g_fStickIn) NPlatform::Host::InsertStick(stickDirectory);
+                else NPlatform::Host::RemoveStick();
+                g_szStatus = g_fStickIn ? "USB stick in (" + stickDirectory + ")" : "USB stick out";
             }
             if (function != EFunctionKey::eNone) {
                 at += used;
