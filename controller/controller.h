@@ -80,6 +80,11 @@ public:
     void CopyCalibrationToStick();
     void LoadCalibrationFromStick();
 
+    // ---- what the PC's calibration read shows
+    // Where the slot's calibration-standard volumes are published (null: nowhere): at once, on
+    // every pass of the key loop and after each front-end command.
+    void SetStandardVolumesOut(float* volumes);
+
 private:
     // True when Next or CLEAR has put a message on the screen.
     bool Dispatch(EKeyCode key);
@@ -98,4 +103,7 @@ private:
     CTimer m_cTimer;
     bool m_fMessageOnScreen;
     int m_iUIPid;
+    float* m_pStandardVolumes = nullptr;
+
+    void PublishStandardVolumes() const;
 };
