@@ -63,6 +63,7 @@ private:
     void Trace(const char* direction, const char* data, std::size_t size) const;
     void ReadControl();
     void HandleControl(std::string_view bytes);
+    void WriteState();
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
@@ -84,9 +85,14 @@ private:
     std::FILE* m_pTrace = nullptr;
     std::string m_szLineWrites;
     std::string m_szInterconnectWrites;
+    std::string m_szStateWritten;
+    std::uint64_t m_ulStateWrittenUs = 0;
 };
 
 // Where the memory files of the units live (real path).
 std::string SimMemoryDirectory();
 // The control FIFO (real path).
 std::string SimControlPath();
+// The units' state as they stand (sim/sim_state.h), replaced whole at most five times a second
+// when it changed (real path).
+std::string SimStatePath();
