@@ -136,8 +136,9 @@ std::vector<pid_t> GroupOf(pid_t group)
             break;
         }
     }
+    if (group <= 0) ::_exit(0);
     std::vector<pid_t> run = GroupOf(group);
-    if (group <= 0 || run.empty()) ::_exit(0);
+    if (run.empty()) ::_exit(0);
     std::fprintf(stderr, "run8537: the launcher ended; ending the program\n");
     // As the launcher's own quit: the program first, then whatever is left after 5 s.
     ::kill(group, SIGTERM);
