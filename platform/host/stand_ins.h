@@ -14,4 +14,8 @@ void Observe(const std::string& name);
 // job).
 int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input);
 
+// When a record is made: the machine's own calendar time in nanoseconds (not the sandbox's
+// offset clock), as file times are, so that records and files can be put in the order made.
+long long MadeNs();
+
 }  // namespace NPlatform::Host::StandIns
