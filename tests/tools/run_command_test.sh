@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
-# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, the power cut with
-# F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done within 15 s with
-# status 0 and nothing left behind.
+# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, two
+# outputs named on the status line, the setup's report options walked without an error, the
+# power cut with F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done
+# within 15 s with status 0, the outputs counted, and nothing left behind.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -55,6 +56,9 @@ named() { local p; for p in $(descendants "$pane"); do if [ "$(cat "/proc/$p/com
 program() { named quorvel8537; }
 sim=$(named sim8537)
 tr '\0' ' ' <"/proc/$sim/cmdline" | grep -qF -- "--time-scale 2 " || fail "the units run without the time scale"
+for pid in $(program); do
+    tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "QUORVEL_TIME_SCALE=2" || fail "the program runs without the time scale"
+done
 running=$(program | wc -l)
 [ "$running" = 9 ] || fail "$running processes of the program, not 9"
 
@@ -78,6 +82,38 @@ tmux send-keys -t "$session" F2 7 Escape F2 0 Enter
 await "The cell of unit 3 emptied" 10
 await_log "unit 3: sample 0 cm3"
 grep -qF "sample 7" "$root/sim8537.log" && fail "a cancelled entry reached the units"
+# A sample the cell cannot hold: the units refuse it, and the panel says so and why.
+tmux send-keys -t "$session" F2 1 2 Enter
+await "Refused, nothing placed: unit 3: a sample of 12 cm3 does not fit its 10 cm3 cell" 10
+
+# Outputs show on the status line with their tools/outputs numbers: the version key and the
+# print screen each queue a transmission.
+await "No output sent yet" 10
+tmux send-keys -t "$session" C-v
+await "Last output: transmission 1: " 30
+await "Reload" 30
+tmux send-keys -t "$session" C-d
+await "Last output: transmission 2: " 30
+await "Reload" 30
+
+# The setup menu's report options with the default settings, one option after the other: the
+# printer is the sandbox's default driver, and no option shows an error.
+tmux send-keys -t "$session" C-u
+await "Set-up Type?" 20
+tmux send-keys -t "$session" C-n
+await "Report Options" 10
+tmux send-keys -t "$session" Enter
+await "Anls Display Mode?" 10
+for option in "Request Sample ID?" "Request Description?" "Print Report?" "Transmit Report?" \
+              "E-mail Report?" "Printer?"; do
+    tmux send-keys -t "$session" Enter
+    await "$option" 10
+done
+await "Generic/Text only" 10
+screen | grep -qF "ERR" && fail "the report options show an error"
+# ESCAPE leaves the setup with nothing changed.
+tmux send-keys -t "$session" Escape
+await "Reload" 20
 
 old=$(program | sort)
 tmux send-keys -t "$session" F3
@@ -97,6 +133,8 @@ tmux send-keys -t "$session" C-c
 for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done
 [ -f "$work/status" ] || fail "not done within 15 s of Ctrl-C"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
+# The kept sandbox's outputs are counted at the end.
+screen | grep -qF "The run sent 2 output(s)." || fail "no count of the outputs at the end"
 for pid in $pids; do
     state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
     [ -z "$state" ] || [ "$state" = Z ] || fail "process $pid ($(cat /proc/$pid/comm)) left"
