@@ -72,8 +72,7 @@ CAnalyzer::CAnalyzer(CAMControlBase* unit, SSharedAnalysisInfo* live, SSharedAna
       m_pPreviousData(nullptr),
       m_cOffsetStatistics(),
       m_sParameters(),
-      m_szHTMLReportPath(),
-      m_sStart()
+      m_szHTMLReportPath()
 {
     m_cRunTimer.Reset();
 }
@@ -296,7 +295,7 @@ double CAnalyzer::GetOpenCellPercent() const
         return 100.0 * (geometric - volume - cutCells) / geometric;
     }
     case 4202: {
-        if (!m_pPreviousData) return 0.0;
+        if (!IsRunBeforeRecutting(m_pPreviousData)) return 0.0;
         const double before = m_pPreviousData->VolumeDistribution().Ave();
         return 100.0 * (geometric - (2.0 * before - volume)) / geometric;
     }

@@ -129,8 +129,9 @@ public:
     void SetSerialNumber(const std::string& serialNumber);
 
     // Parameters of the next operation.
-    void SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysis& parameters);
-    const CComOperTypes::SStartAnalysis& GetFrontEndAnalysisParameters() const { return m_sStart; }
+    // The PC's start record made the parameters and, for what the sequence reads from there,
+    // the slot's setup in memory; the live record's traces emptied.
+    void SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysis& start);
     void SetAnalysisParameters(const SAnalysisParameters& parameters);
     const SAnalysisParameters& GetAnalysisParameters() const { return m_sParameters; }
 
@@ -191,8 +192,6 @@ private:
     // The HTML file the current analysis writes into, kept from its start: "most recent" by
     // file time follows the wall clock, which the operator may set back.
     std::string m_szHTMLReportPath;
-    // The PC's last start record.
-    CComOperTypes::SStartAnalysis m_sStart;
 
     // fills, equilibration and waits
     // Cancels the unit's fill and closes the fill valve.

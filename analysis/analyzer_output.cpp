@@ -17,7 +17,9 @@
 #include "frame/serial_transmit.h"
 #include "platform/platform.h"
 #include "reports/analysis_report.h"
+#include "reports/brintok_report.h"
 #include "reports/calibration_report.h"
+#include "reports/recutting_report.h"
 #include "settings/setup_options.h"
 
 #include <cstring>
@@ -32,9 +34,29 @@ namespace NOutputs {
 
 namespace {
 
-bool IsFoamMethod(EValue method)
+// The report of a foam method; none for a method outside A to E.
+std::unique_ptr<CReport> FoamReport(SReportSources const& sources)
 {
-    return method >= NNamedValues::eMethodA && method <= NNamedValues::eMethodE;
+    CCollectedData const* current = sources.m_pCurrent;
+    switch (current->AnalysisMethod()) {
+    case NNamedValues::eMethodA:
+        return std::make_unique<CBrintokMethodAReport>(current);
+    case NNamedValues::eMethodB:
+        // A repeat is reported with the run before its recutting; anything else the previous
+        // set may be leaves the current run reported alone.
+        if (IsRunBeforeRecutting(sources.m_pPrevious)) {
+            return std::make_unique<CBrintokMethodBReport>(sources.m_pPrevious, current);
+        }
+        return std::make_unique<CBrintokMethodBReport>(current, nullptr);
+    case NNamedValues::eMethodC:
+        return std::make_unique<CBrintokMethodCReport>(current);
+    case NNamedValues::eMethodD:
+        return std::make_unique<CBrintokMethodDReport>(current);
+    case NNamedValues::eMethodE:
+        return std::make_unique<CBrintokMethodEReport>(current);
+    default:
+        return nullptr;
+    }
 }
 
 }  // namespace
@@ -50,9 +72,8 @@ COutputReport::COutputReport(SReportSources const& sources, bool record)
     case CCollectedData::eAnalysis:
         if (current->AnalysisMethod() == NNamedValues::eMethodStandard) {
             m_pReport = std::make_unique<CAnalysisReport>(current, sources.m_eDisplayMode);
-        } else if (IsFoamMethod(current->AnalysisMethod())) {
-            // Until the foam reports exist, a foam run is reported as a volume analysis.
-            m_pReport = std::make_unique<CAnalysisReport>(current, NNamedValues::eVolume);
+        } else {
+            m_pReport = FoamReport(sources);
         }
         return;
     case CCollectedData::eOffsetCalibration:

@@ -290,3 +290,9 @@ void CCollectedData::SetExcluded(int i, bool excluded)
 {
     if (FixIndex(i)) m_afExcluded[i] = excluded;
 }
+
+bool IsRunBeforeRecutting(CCollectedData const* previous)
+{
+    return previous != nullptr && previous->Type() == CCollectedData::eAnalysis &&
+           previous->AnalysisMethod() == NNamedValues::eMethodB;
+}

@@ -171,3 +171,8 @@ private:
     // Where the run's own file is, so that later saves never take another run's file.
     mutable std::string m_szFilePath;
 };
+
+// Whether a unit's previous data set is the run before a recutting, the first run of a method-B
+// pair: only an analysis of method B is. Any other set (a standard analysis, a calibration run,
+// whatever file was second-newest at start-up) counts as none.
+bool IsRunBeforeRecutting(CCollectedData const* previous);

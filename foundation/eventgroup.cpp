@@ -14,6 +14,13 @@ void CEventGroup::SetFlags(unsigned long bits)
     m_pLock->Release();
 }
 
+void CEventGroup::ClearFlags(unsigned long bits)
+{
+    m_pLock->Obtain();
+    m_uiFlags &= ~static_cast<std::uint32_t>(bits);
+    m_pLock->Release();
+}
+
 bool CEventGroup::WaitHandleEvents(unsigned long ms)
 {
     return m_pWaiter ? m_pWaiter->WaitHandleEvents(ms) : false;

@@ -27,6 +27,9 @@ public:
     void SetWaiter(CEventGroupArmImp* waiter) { m_pWaiter = waiter; }
 
     void SetFlags(unsigned long bits);
+    // Clears the bits under the lock; never calls the waiter, which could handle input (and
+    // with it set flags) in the middle of the clear.
+    void ClearFlags(unsigned long bits);
     // False at once when there is no waiter.
     bool WaitHandleEvents(unsigned long ms);
     // Waits until a flag of the mask is set, up to the time-out (all ones: until it comes).

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,7 +95,9 @@ std::vector<SDirectoryEntry> CDirectory::GetListing() const
     if (!dir) return entries;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || name == cszPartialFileName) continue;
+        // Temporaries of saves, this system's and those of before the process id was in
+        // the name.
+        if (name == "." || name == ".." || name.rfind(" partial", 0) == 0) continue;
         const std::string path = EntryPath(name);
         struct stat st {};
         // A dangling link has no target to follow: it gets the time of the link itself.
@@ -252,34 +255,134 @@ CDirectoryResource::~CDirectoryResource()
     if (m_pStream) ::closedir(m_pStream);
 }
 
-bool ReplaceFileContents(const std::string& path, const std::string& contents)
+bool WriteDescriptor(int fd, const char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+std::string DirectoryOfPath(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string(".")
-                                  : slash == 0               ? std::string("/")
-                                                             : path.substr(0, slash);
-    const std::string partial = directory + "/" + cszPartialFileName;
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    bool fOk = true;
-    for (std::size_t done = 0; fOk && done < contents.size();) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            fOk = false;
-        }
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : path.substr(0, slash);
+}
+
+// The writer's process id in a temporary's name, or 0 when the name is another one.
+long TemporaryOwner(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
+        name.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    long pid = 0;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
     }
-    fOk = NPlatform::SyncToStorage(fd) && fOk;
-    fOk = ::close(fd) == 0 && fOk;
-    if (!fOk || ::rename(partial.c_str(), path.c_str()) != 0) {
-        ::unlink(partial.c_str());
+    return pid;
+}
+
+}  // namespace
+
+void RemoveAbandonedTemporaries(const std::string& directory, const std::string& prefix)
+{
+    const long self = static_cast<long>(::getpid());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), ::closedir);
+    if (!dir) return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const long owner = TemporaryOwner(entry->d_name, prefix);
+        if (owner <= 0 || owner == self) continue;
+        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
+            abandoned.push_back(directory + "/" + entry->d_name);
+    }
+    for (const std::string& path : abandoned) ::unlink(path.c_str());
+}
+
+CFileReplacement::CFileReplacement(const std::string& path, const SReplacementOptions& options)
+    : m_szPath(path), m_szDirectory(DirectoryOfPath(path)), m_options(options)
+{
+    const std::string prefix = !options.m_szTemporaryName.empty()
+                                   ? options.m_szTemporaryName
+                                   : path.substr(path.rfind('/') + 1) + options.m_szTemporarySuffix;
+    m_szTemporary = m_szDirectory + "/" + prefix;
+    if (options.m_fProcessId) m_szTemporary += std::to_string(::getpid());
+    if (options.m_fProcessId && options.m_fRemoveAbandoned)
+        RemoveAbandonedTemporaries(m_szDirectory, prefix);
+}
+
+CFileReplacement::~CFileReplacement()
+{
+    Discard();
+}
+
+bool CFileReplacement::Write(const char* data, std::size_t size)
+{
+    Discard();
+    // Whatever has that name (a leftover, a planted link) goes: the temporary is always a new
+    // file of its own, never written through a link.
+    ::unlink(m_szTemporary.c_str());
+    const int fd = ::open(m_szTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          m_options.m_iMode);
+    if (fd < 0) return false;
+    m_fWritten = true;
+    bool ok = true;
+    if (m_options.m_eMode == SReplacementOptions::EMode::eExact) {
+        ok = ::fchmod(fd, m_options.m_iMode) == 0;
+    } else if (m_options.m_eMode == SReplacementOptions::EMode::eKeepOld) {
+        struct stat old {};
+        if (::stat(m_szPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteDescriptor(fd, data, size) && NPlatform::SyncToStorage(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) Discard();
+    return ok;
+}
+
+bool CFileReplacement::Commit()
+{
+    if (!m_fWritten) return false;
+    if (::rename(m_szTemporary.c_str(), m_szPath.c_str()) != 0) {
+        Discard();
         return false;
     }
-    SyncDirectory(directory);
+    m_fWritten = false;
+    // The rename is done; a directory that cannot be flushed changes nothing of it.
+    SyncDirectory(m_szDirectory);
     return true;
+}
+
+void CFileReplacement::Discard()
+{
+    if (m_fWritten) ::unlink(m_szTemporary.c_str());
+    m_fWritten = false;
+}
+
+bool ReplaceFileWhole(const std::string& path, const std::string& contents,
+                      const SReplacementOptions& options)
+{
+    CFileReplacement file(path, options);
+    return file.Write(contents) && file.Commit();
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& contents)
+{
+    SReplacementOptions options;
+    options.m_szTemporaryName = cszPartialFileName;
+    options.m_fProcessId = true;
+    options.m_fRemoveAbandoned = true;
+    options.m_iMode = 0666;
+    return ReplaceFileWhole(path, contents, options);
 }
 
 bool SyncDirectory(const std::string& path)

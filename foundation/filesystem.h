@@ -6,20 +6,81 @@
 // and keep them resolved through the platform layer, so that every path they hand out can be
 // opened as it is.
 
+#include <cstddef>
 #include <ctime>
 #include <dirent.h>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
 // The text without its leading and trailing blanks.
 std::string TrimSpaces(const std::string& text);
 
-// The name of the temporary a file is written to before it replaces the file. Stored names are
-// trimmed, so none begins with a blank; listings skip it.
-inline constexpr const char* cszPartialFileName = " partial";
+// The name data files are written to before they replace the file, followed by the writer's
+// process id. Stored names are trimmed, so none begins with a blank; listings skip it.
+inline constexpr const char* cszPartialFileName = " partial.";
 
-// Replaces the file with the contents whole: a temporary in the same directory, flushed, renamed
-// over the file, the directory flushed. On any failure the old file stays and false is returned.
+// Writes all of the bytes to a file descriptor, across short writes and signals; false on an
+// error or when nothing more can be written.
+bool WriteDescriptor(int fd, const char* data, std::size_t size);
+
+// How a replacement names its temporary and which mode the new file gets.
+struct SReplacementOptions {
+    enum class EMode {
+        eCreation,  // the mode as the file is created, the umask applied
+        eExact,     // the mode whatever the umask
+        eKeepOld,   // the old file's mode; the creation mode when there is none
+    };
+    // The temporary's name in the file's directory; empty: the file's own name and the suffix.
+    std::string m_szTemporaryName;
+    std::string m_szTemporarySuffix;
+    // The writer's process id ends the temporary's name (where several processes write one
+    // directory).
+    bool m_fProcessId = false;
+    // Before writing, temporaries of this name left by processes that have ended are removed
+    // (needs the process id in the name).
+    bool m_fRemoveAbandoned = false;
+    mode_t m_iMode = 0644;
+    EMode m_eMode = EMode::eCreation;
+};
+
+// A file replaced whole: the contents go to a temporary beside it, flushed; Commit renames it
+// over the file and flushes the directory. Until then the old file stays as it was; a failure,
+// a Discard or the end of the object removes the temporary. The path is a resolved one.
+class CFileReplacement {
+public:
+    CFileReplacement(const std::string& path, const SReplacementOptions& options);
+    ~CFileReplacement();
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    // False (and nothing left behind) when the temporary cannot be made, written or flushed.
+    bool Write(const char* data, std::size_t size);
+    bool Write(const std::string& contents) { return Write(contents.data(), contents.size()); }
+    // False when nothing was written or the rename fails; the old file then stays.
+    bool Commit();
+    void Discard();
+
+    const std::string& TemporaryPath() const { return m_szTemporary; }
+
+private:
+    std::string m_szPath;
+    std::string m_szDirectory;
+    std::string m_szTemporary;
+    SReplacementOptions m_options;
+    bool m_fWritten = false;
+};
+
+// Write and Commit in one; false when either fails, the old file then unchanged.
+bool ReplaceFileWhole(const std::string& path, const std::string& contents,
+                      const SReplacementOptions& options);
+
+// Removes the temporaries named prefix and a process id in the resolved directory whose
+// process has ended (a save cut short); the own process's is left.
+void RemoveAbandonedTemporaries(const std::string& directory, const std::string& prefix);
+
+// Replaces a data file (or report) whole; on any failure the old file stays and false is
+// returned.
 bool ReplaceFileContents(const std::string& path, const std::string& contents);
 
 // Flushes a directory's entries to storage, as a rename into it needs; false when the directory

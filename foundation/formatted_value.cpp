@@ -19,7 +19,12 @@ std::string FormatFixed(T value, const SFormat& format, int extraDigits)
     os.precision(precision > 0 ? precision : 0);
     os.width(width > 0 ? width : 0);
     os << value;
-    return os.str();
+    std::string text = os.str();
+    // A value that rounds to zero from below is zero: no "-0.0000" in a column of deviations.
+    if (text.find('-') != std::string::npos && text.find('0') != std::string::npos &&
+        text.find_first_of("123456789") == std::string::npos)
+        return FormatFixed(T{}, format, extraDigits);
+    return text;
 }
 
 // Reads with the classic locale, leaving the target alone when the read fails.

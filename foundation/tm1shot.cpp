@@ -68,6 +68,13 @@ void CTimeOneShot::Stop()
     m_iState = eStopped;
 }
 
+void CTimeOneShot::Forget()
+{
+    m_pPrev = nullptr;
+    m_pNext = nullptr;
+    m_iState = eStopped;
+}
+
 void CTimeOneShot::Suspend()
 {
     if (m_iState != eRunning) return;

@@ -24,6 +24,9 @@ public:
     void SetHandler(CTimeOneShotEvH* handler) { m_pHandler = handler; }
     void Start(CTimeInterval ms);
     void Stop();
+    // Drops the links and the state without touching the neighbours: for a timer in shared
+    // memory destroyed outside the process whose list holds it.
+    void Forget();
     void Suspend();
     void Resume();
     bool IsRunning() const { return m_iState == eRunning; }

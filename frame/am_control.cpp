@@ -54,18 +54,6 @@ bool IsValve(EValve valve)
     return valve >= eValveFill && valve <= eValveBypass;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Up to size bytes; fewer only at the end of the file or on an error.
 std::size_t ReadAll(int fd, char* data, std::size_t size)
 {
@@ -117,7 +105,7 @@ void CAMControl::Write(Command::ECommand code, const char* payload, unsigned siz
     const std::int32_t value = code;
     std::memcpy(message, &value, sizeof value);
     if (size > 0) std::memcpy(message + sizeof value, payload, size);
-    WriteAll(m_iPipe, message, sizeof value + size);
+    WriteDescriptor(m_iPipe, message, sizeof value + size);
 }
 
 void CAMControl::Write(Command::ECommand code, const SCalibrationData& value)
@@ -487,17 +475,12 @@ bool CAMControl::WriteCalibrationFile()
     }
     const std::string path = CalibrationFilePath();
     if (path.empty()) return false;
-    const std::string partial = path + cszPartialSuffix + std::to_string(m_iSlot + 1);
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    SCalibrationFile file{m_iChamberVolume, m_iSpecialBits, m_sCalibration};
-    bool written = WriteAll(fd, reinterpret_cast<const char*>(&file), sizeof file) && NPlatform::SyncToStorage(fd);
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(partial.c_str(), path.c_str()) != 0) {
-        ::unlink(partial.c_str());
-        return false;
-    }
-    return SyncDirectory(path.substr(0, path.rfind('/')));
+    // Each slot's process writes its own files: the slot's number keeps the temporaries apart.
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = cszPartialSuffix + std::to_string(m_iSlot + 1);
+    options.m_iMode = 0644;
+    const SCalibrationFile file{m_iChamberVolume, m_iSpecialBits, m_sCalibration};
+    return ReplaceFileWhole(path, std::string(reinterpret_cast<const char*>(&file), sizeof file), options);
 }
 
 bool CAMControl::ReadCalibrationFile(const std::string& serialNumber)

@@ -1,5 +1,6 @@
 #include "frame/bootctrl.h"
 
+#include "foundation/filesystem.h"
 #include "foundation/timer.h"
 #include "frame/network_interface.h"
 #include "platform/platform.h"
@@ -64,18 +65,16 @@ std::size_t ReadUpTo(int fd, char* data, std::size_t n)
     return done;
 }
 
-bool WriteAll(int fd, const std::string& text)
+// The small files read by the system around the program are replaced whole: a reader never
+// finds one empty or cut short.
+bool ReplaceFixedFile(const char* fixedPath, const std::string& text, SReplacementOptions::EMode mode)
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = ".new";
+    options.m_fProcessId = true;
+    options.m_iMode = 0644;
+    options.m_eMode = mode;
+    return ReplaceFileWhole(NPlatform::Path(fixedPath), text, options);
 }
 
 // A datagram identity: up to four characters, a zero byte ending it early.
@@ -99,12 +98,9 @@ std::string Dotted(const unsigned char (&octets)[4], int count)
 void CBootControl::SetAppVersion(const char* text)
 {
     CopyOut(text != nullptr ? text : "", s_szAppVersion, sizeof s_szAppVersion);
-    const int fd = OpenFixed(s_cszAppVersionFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
     // Readable by the system around the program whatever the creator's umask.
-    ::fchmod(fd, 0644);
-    WriteAll(fd, std::string(s_szAppVersion) + "\n");
-    ::close(fd);
+    ReplaceFixedFile(s_cszAppVersionFile, std::string(s_szAppVersion) + "\n",
+                     SReplacementOptions::EMode::eExact);
 }
 
 void CBootControl::GetAppVer(char* buffer, unsigned size)
@@ -267,10 +263,8 @@ void CBootControl::GetIP(char address[4], char mask[4])
 
 bool CBootControl::SetBroadcastID(const std::string& model, const std::string& serial)
 {
-    const int fd = OpenFixed(s_cszBroadcastIdFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, model + "\n" + serial + "\n");
-    return ::close(fd) == 0 && written;
+    return ReplaceFixedFile(s_cszBroadcastIdFile, model + "\n" + serial + "\n",
+                            SReplacementOptions::EMode::eCreation);
 }
 
 bool CBootControl::GetBroadcastID(std::string* model, std::string* serial)

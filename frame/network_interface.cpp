@@ -1,7 +1,6 @@
 #include "frame/network_interface.h"
 
 #include "foundation/filesystem.h"
-#include "frame/descriptor_write.h"
 #include "platform/platform.h"
 
 #include <arpa/inet.h>
@@ -48,67 +47,21 @@ bool DeriveAddress(const char* address, const char* lastPart, std::string& deriv
 
 // A configuration file is replaced whole: the new text goes to a file beside it, unique to the
 // process, and is renamed over the old one only when written, closed and on disk. The old file
-// stays in place until then, so neither a failed write nor a reader ever sees it cut short.
-class CReplacementFile {
-public:
-    explicit CReplacementFile(const char* fixedPath)
-        : m_szPath(NPlatform::Path(fixedPath)),
-          m_szTemporary(m_szPath + ".new" + std::to_string(::getpid()))
-    {
-    }
-    ~CReplacementFile() { Discard(); }
-    CReplacementFile(const CReplacementFile&) = delete;
-    CReplacementFile& operator=(const CReplacementFile&) = delete;
-
-    bool Write(const std::string& content)
-    {
-        ::unlink(m_szTemporary.c_str());
-        int fd = ::open(m_szTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0644);
-        if (fd < 0) return false;
-        m_fWritten = true;
-        struct stat old;
-        bool ok = true;
-        // The new file keeps the old one's permissions.
-        if (::stat(m_szPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-            ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && WriteDescriptor(fd, content.data(), content.size()) && NPlatform::SyncToStorage(fd);
-        ok = ::close(fd) == 0 && ok;
-        if (!ok) Discard();
-        return ok;
-    }
-
-    bool Commit()
-    {
-        if (!m_fWritten) return false;
-        if (::rename(m_szTemporary.c_str(), m_szPath.c_str()) != 0) {
-            Discard();
-            return false;
-        }
-        m_fWritten = false;
-        const std::size_t slash = m_szPath.rfind('/');
-        const std::string dir = slash == 0 ? "/" : m_szPath.substr(0, slash);
-        // The rename is done; a directory that cannot be synced changes nothing of it.
-        SyncDirectory(dir);
-        return true;
-    }
-
-    void Discard()
-    {
-        if (m_fWritten) ::unlink(m_szTemporary.c_str());
-        m_fWritten = false;
-    }
-
-private:
-    std::string m_szPath;
-    std::string m_szTemporary;
-    bool m_fWritten = false;
-};
+// stays in place until then, so neither a failed write nor a reader ever sees it cut short. The
+// new file keeps the old one's permissions.
+SReplacementOptions ConfigurationReplacement()
+{
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = ".new";
+    options.m_fProcessId = true;
+    options.m_iMode = 0644;
+    options.m_eMode = SReplacementOptions::EMode::eKeepOld;
+    return options;
+}
 
 bool ReplaceFile(const char* fixedPath, const std::string& content)
 {
-    CReplacementFile file(fixedPath);
-    return file.Write(content) && file.Commit();
+    return ReplaceFileWhole(NPlatform::Path(fixedPath), content, ConfigurationReplacement());
 }
 
 bool IsBlankSpace(char c)
@@ -425,7 +378,7 @@ bool CNetworkInterface::RestartIfChanged()
     bool result = false;
     if (m_fNetworkChanged) {
         m_fNetworkChanged = false;
-        CReplacementFile file(s_szNetworkConfigurationFileName);
+        CFileReplacement file(NPlatform::Path(s_szNetworkConfigurationFileName), ConfigurationReplacement());
         // Written and checked before eth0 goes down: a failure leaves eth0 and the file alone.
         if (!file.Write(NetworkConfigurationText())) {
             m_fNetworkChanged = true;

@@ -1,7 +1,6 @@
 #include "frame/printer.h"
 
 #include "foundation/filesystem.h"
-#include "frame/descriptor_write.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "remote/scrsysarm.h"
 
 #include "foundation/pipe_write.h"
+#include "remote/scrdata.h"
 #include "remote/scrpipecmd.h"
 
 #include <climits>
@@ -22,6 +23,7 @@ void CScrSystemArm::CheckLayout()
     static_assert(offsetof(CScrSystemArm, m_acLogMemory) == 0);
     static_assert(offsetof(CScrSystemArm, m_acRecordMemory) == cusLogSize);
     static_assert(sizeof(SRecBlockView) == 2 * sizeof(void*));
+    static_assert(CScrRecBlockSet::MemoryBytes(cusRecordBlocks) == sizeof(m_acRecordMemory));
     static_assert(offsetof(CScrSystemArm, m_cSemaphore) ==
                   cusLogSize + 257 * (2 * sizeof(void*) + 1024));
     static_assert(offsetof(CScrSystemArm, m_cLogMonitor) > offsetof(CScrSystemArm, m_cSemaphore));

@@ -29,7 +29,8 @@ CCollectedData const* CAnalysisReport::Data() const { return m_pData; }
 
 bool CAnalysisReport::HasData() const
 {
-    return m_pData != nullptr && m_pData->IncludedCycles() > 0;
+    CCollectedData const* data = Data();
+    return data != nullptr && data->IncludedCycles() > 0;
 }
 
 std::string CAnalysisReport::Title() const

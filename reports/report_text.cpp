@@ -117,7 +117,8 @@ std::string DefaultForm(T value)
 
 std::string NumberText(double value)
 {
-    return DefaultForm(value);
+    // A negative zero is written as zero.
+    return DefaultForm(value == 0.0 ? 0.0 : value);
 }
 
 std::string NumberText(int value)

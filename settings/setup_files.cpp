@@ -193,63 +193,15 @@ std::string CommonFileText(const SCommonSettings& common, int version)
     return out.Text();
 }
 
-std::string TemporaryName(long pid) { return cszTemporaryPrefix + std::to_string(pid); }
-
-// The process that wrote a temporary of this name, or 0 for another name.
-long TemporaryOwner(const std::string& name)
-{
-    const std::size_t prefix = std::strlen(cszTemporaryPrefix);
-    if (name.size() <= prefix || name.size() > prefix + 9 ||
-        name.compare(0, prefix, cszTemporaryPrefix) != 0)
-        return 0;
-    long pid = 0;
-    for (std::size_t i = prefix; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        pid = pid * 10 + (name[i] - '0');
-    }
-    return pid;
-}
-
-// The temporaries of saves cut short, by processes that have ended.
-void RemoveAbandonedTemporaries(const CDirectory& directory)
-{
-    const long self = static_cast<long>(::getpid());
-    for (const SDirectoryEntry& entry : directory.GetListing()) {
-        const long owner = TemporaryOwner(entry.m_szName);
-        if (owner <= 0 || owner == self) continue;
-        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
-            ::unlink((directory.Path() + "/" + entry.m_szName).c_str());
-    }
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file whole or not at all; a failure leaves no temporary behind.
-bool ReplaceFile(const CDirectory& directory, const std::string& path, const std::string& text)
+bool ReplaceFile(const std::string& path, const std::string& text)
 {
-    const std::string temporary =
-        directory.Path() + "/" + TemporaryName(static_cast<long>(::getpid()));
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    bool fWritten = WriteAll(fd, text) && NPlatform::SyncToStorage(fd);
-    fWritten = ::close(fd) == 0 && fWritten;
-    if (!fWritten || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    SyncDirectory(directory.Path());
-    return true;
+    SReplacementOptions options;
+    options.m_szTemporaryName = cszTemporaryPrefix;
+    options.m_fProcessId = true;
+    options.m_fRemoveAbandoned = true;
+    options.m_iMode = 0644;
+    return ReplaceFileWhole(path, text, options);
 }
 
 // ---- Files that were not read
@@ -630,16 +582,15 @@ void SSetupOptions::Save(std::string const& model, std::string const& serialNumb
 {
     const SCommonSettings& common = Common();
     const CSetupDirectory directory(model, serialNumber);
-    RemoveAbandonedTemporaries(directory);
     const int written = version == 0 ? ciCurrentVersion : version;
     if (!directory.SetupFileName().empty()) {
         const std::string path = directory.PathTo(directory.SetupFileName());
         KeepRefused(path);
-        ReplaceFile(directory, path, UnitFileText(*this, written));
+        ReplaceFile(path, UnitFileText(*this, written));
     }
     const std::string commonPath = directory.CommonSettingsFilePath();
     KeepRefused(commonPath);
-    ReplaceFile(directory, commonPath, CommonFileText(common, written));
+    ReplaceFile(commonPath, CommonFileText(common, written));
     Apply();
 }
 
@@ -647,7 +598,7 @@ void SSetupOptions::Load(std::string const& model, std::string const& serialNumb
 {
     SCommonSettings& common = Common();
     const CSetupDirectory directory(model, serialNumber);
-    RemoveAbandonedTemporaries(directory);
+    RemoveAbandonedTemporaries(directory.Path(), cszTemporaryPrefix);
 
     EFileRead unit = EFileRead::eMissing;
     if (!directory.SetupFileName().empty()) {

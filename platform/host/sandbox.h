@@ -154,6 +154,8 @@ void SetModemLines(const std::string& fixedPath, int bits);
 // The loopback port that the last OpenServerSocket of this type and board port got, in any
 // process of the sandbox; -1 when none was opened.
 int ServerPort(int type, int boardPort);
+// The same in the sandbox at another root (a program run on it, seen from outside).
+int ServerPort(const std::string& root, int type, int boardPort);
 
 // Makes this process behave as the board would towards the unit application stand-in (false),
 // or as the host build does (true, the default).
@@ -193,5 +195,28 @@ std::vector<int> ChildProcesses(int parent);
 // A /proc file read whole with plain reads (a stream throws when its process ends meanwhile);
 // empty when it cannot be read.
 std::string ReadProcFile(const std::string& path);
+
+// The System V objects of this namespace as /proc/sysvipc lists them.
+enum class ESysVTable { eSemaphores, eSharedMemory };
+
+struct SSysVObject {
+    long m_lKey = 0;
+    int m_iId = -1;
+    // 0 where unknown: the tables give no creator for semaphore sets, and their last operation
+    // is asked of the kernel (SysVObjects), not read from the table.
+    int m_iCreator = 0;
+    int m_iLastOperation = 0;
+    long long m_llCreatedS = 0;  // the last change of its permissions, which creation is
+};
+
+// The objects of a table as the kernel prints it: the heading names the columns, each line
+// after it one object. Lines that are not whole (too few fields, a field not a number, one
+// out of range) are left out.
+std::vector<SSysVObject> ParseSysVTable(const std::string& text, ESysVTable table);
+// The objects of the table of this namespace now; a semaphore set's last operation is that
+// of its first semaphore.
+std::vector<SSysVObject> SysVObjects(ESysVTable table);
+// Removes the object; false when it is gone already or may not be removed.
+bool RemoveSysVObject(ESysVTable table, int id);
 
 }  // namespace NPlatform::Host

@@ -16,9 +16,14 @@
 namespace NPlatform {
 namespace {
 
+std::string PortsFile(const std::string& root)
+{
+    return root + "/.platform/ports";
+}
+
 std::string PortsFile()
 {
-    return Host::Root() + "/.platform/ports";
+    return PortsFile(Host::Root());
 }
 
 void RecordPort(int type, int boardPort, int port)
@@ -54,7 +59,12 @@ namespace Host {
 
 int ServerPort(int type, int boardPort)
 {
-    std::ifstream in(PortsFile());
+    return ServerPort(Root(), type, boardPort);
+}
+
+int ServerPort(const std::string& root, int type, int boardPort)
+{
+    std::ifstream in(PortsFile(root));
     int t = 0, b = 0, p = 0, found = -1;
     while (in >> t >> b >> p) {
         if (t == type && b == boardPort) found = p;

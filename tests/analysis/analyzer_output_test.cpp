@@ -11,7 +11,9 @@
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "reports/analysis_report.h"
+#include "reports/brintok_report.h"
 #include "reports/calibration_report.h"
+#include "reports/recutting_report.h"
 #include "reports/report_fixture.h"
 #include "support/fake_unit_link.h"
 #include "support/sandbox.h"
@@ -112,6 +114,12 @@ TEST_F(OutputTest, ReportChoice)
     unknown.m_eMethod.m_tValue = static_cast<NNamedValues::EValue>(4299);
     CCollectedData unknownRun = Analysis();
     unknownRun.SetAnalysisParameters(unknown);
+    SAnalysisParameters recutting = SampleParameters();
+    recutting.m_eMethod.m_tValue = NNamedValues::eMethodB;
+    CCollectedData beforeRecutting = Analysis();
+    beforeRecutting.SetAnalysisParameters(recutting);
+    CCollectedData repeat = Analysis();
+    repeat.SetAnalysisParameters(recutting);
     CCollectedData const empty = EmptyChamberRun();
     CCollectedData const standardRun = StandardRun();
 
@@ -120,7 +128,7 @@ TEST_F(OutputTest, ReportChoice)
     sources.m_dStandardVolume = 3.0;
     sources.m_cOffsetStatistics.Add(0.0012);
     sources.m_cOffsetStatistics.Add(0.0018);
-    enum EKind { eNone, eAnalysis, eZero, eCalibration };
+    enum EKind { eNone, eAnalysis, eZero, eCalibration, eMethodC, eMethodB };
     struct {
         char const* name;
         CCollectedData const* current;
@@ -128,13 +136,23 @@ TEST_F(OutputTest, ReportChoice)
         EKind printed;
         EKind record;
         NNamedValues::EValue kind;
+        CCollectedData const* data;  // the report's data set
     } const cases[] = {
-        {"no data set", nullptr, nullptr, eAnalysis, eAnalysis, NNamedValues::eSpecificGravity},
-        {"standard", &standard, nullptr, eAnalysis, eAnalysis, NNamedValues::eSpecificGravity},
-        {"method C, least form", &foamRun, nullptr, eAnalysis, eAnalysis, NNamedValues::eVolume},
-        {"method 4299", &unknownRun, nullptr, eNone, eNone, NNamedValues::eVolume},
-        {"empty-chamber run", &empty, nullptr, eZero, eCalibration, NNamedValues::eVolume},
-        {"standard run", &standardRun, &empty, eCalibration, eCalibration, NNamedValues::eVolume},
+        {"no data set", nullptr, nullptr, eAnalysis, eAnalysis, NNamedValues::eSpecificGravity, nullptr},
+        {"standard", &standard, nullptr, eAnalysis, eAnalysis, NNamedValues::eSpecificGravity, &standard},
+        {"method C", &foamRun, nullptr, eMethodC, eMethodC, NNamedValues::eVolume, &foamRun},
+        {"method 4299", &unknownRun, nullptr, eNone, eNone, NNamedValues::eVolume, nullptr},
+        {"empty-chamber run", &empty, nullptr, eZero, eCalibration, NNamedValues::eVolume, &empty},
+        {"standard run", &standardRun, &empty, eCalibration, eCalibration, NNamedValues::eVolume, &standardRun},
+        // A repeat is reported with the run before its recutting, which the report starts with.
+        {"method B paired", &repeat, &beforeRecutting, eMethodB, eMethodB, NNamedValues::eVolume,
+         &beforeRecutting},
+        {"method B alone", &repeat, nullptr, eMethodB, eMethodB, NNamedValues::eVolume, &repeat},
+        // A previous set that is not a method-B analysis is no run before recutting.
+        {"method B after a standard analysis", &repeat, &standard, eMethodB, eMethodB,
+         NNamedValues::eVolume, &repeat},
+        {"method B after a calibration", &repeat, &standardRun, eMethodB, eMethodB,
+         NNamedValues::eVolume, &repeat},
     };
     for (auto const& c : cases) {
         sources.m_pCurrent = c.current;
@@ -145,8 +163,12 @@ TEST_F(OutputTest, ReportChoice)
             CReport* const r = report.Get();
             EXPECT_EQ(r == nullptr, expected == eNone) << c.name;
             if (r == nullptr) continue;
-            EXPECT_EQ(r->Data(), c.current) << c.name;
-            if (auto* analysis = dynamic_cast<CAnalysisReport*>(r)) {
+            EXPECT_EQ(r->Data(), c.data) << c.name;
+            if (dynamic_cast<CBrintokMethodCReport*>(r) != nullptr) {
+                EXPECT_EQ(expected, eMethodC) << c.name;
+            } else if (dynamic_cast<CBrintokMethodBReport*>(r) != nullptr) {
+                EXPECT_EQ(expected, eMethodB) << c.name;
+            } else if (auto* analysis = dynamic_cast<CAnalysisReport*>(r)) {
                 EXPECT_EQ(expected, eAnalysis) << c.name;
                 EXPECT_EQ(analysis->Kind(), c.kind) << c.name;
             } else if (dynamic_cast<CZeroCellVolumeReport*>(r) != nullptr) {

@@ -40,19 +40,10 @@ constexpr const char* cszSerial = "1234";
 // before it: a pid used again after a wrap-around must not take another test's semaphore.
 void RemoveSemaphoresLastUsedBy(pid_t pid, time_t bornS)
 {
-    std::ifstream table("/proc/sysvipc/sem");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        long key = 0;
-        int id = -1;
-        long skipped = 0;
-        long long changedS = 0;
-        fields >> key >> id;
-        for (int column = 0; column < 7; ++column) fields >> skipped;  // perms .. otime
-        fields >> changedS;
-        if (fields && id >= 0 && changedS >= bornS && ::semctl(id, 0, GETPID) == pid) ::semctl(id, 0, IPC_RMID);
+    using NPlatform::Host::ESysVTable;
+    for (const NPlatform::Host::SSysVObject& set : NPlatform::Host::SysVObjects(ESysVTable::eSemaphores)) {
+        if (set.m_llCreatedS >= bornS && set.m_iLastOperation == pid)
+            NPlatform::Host::RemoveSysVObject(ESysVTable::eSemaphores, set.m_iId);
     }
 }
 

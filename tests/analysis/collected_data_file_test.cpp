@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fstream>
+#include <memory>
 #include <sys/wait.h>
 
 namespace {
@@ -352,6 +354,14 @@ TEST_F(CollectedDataFileTest, KilledWhileSavingLeavesAWholeSet)
         EXPECT_EQ(back.Operation(), NOperation::eNone);
     }
     one.SaveDataFile(path);
-    EXPECT_FALSE(m_directory.FileExists(cszPartialFileName));
+    // The listing hides temporaries: the directory itself is read.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_directory.Path().c_str()), ::closedir);
+    ASSERT_TRUE(dir);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            EXPECT_EQ(name, "run");
+        }
+    }
     for (const SDirectoryEntry& entry : m_directory.GetListing()) EXPECT_EQ(entry.m_szName, "run");
 }

@@ -156,3 +156,32 @@ TEST_F(CollectedDataTest, OldNumbering)
     EXPECT_EQ(m_data.Parameters().m_eCellMeasure.m_tValue, NNamedValues::eMeasureChordLength);
     EXPECT_EQ(m_data.Operation(), NOperation::eCalibration1);
 }
+
+namespace {
+
+// At start-up the previous set is whatever file was second-newest: only a method-B analysis is
+// the run before a recutting.
+TEST_F(CollectedDataTest, OnlyAMethodBAnalysisIsTheRunBeforeRecutting)
+{
+    struct {
+        CCollectedData::EAnalysisType type;
+        NNamedValues::EValue method;
+        bool before;
+    } const cases[] = {
+        {CCollectedData::eAnalysis, NNamedValues::eMethodB, true},
+        {CCollectedData::eAnalysis, NNamedValues::eMethodStandard, false},
+        {CCollectedData::eAnalysis, NNamedValues::eMethodC, false},
+        {CCollectedData::eSlopeCalibration, NNamedValues::eMethodB, false},
+        {CCollectedData::eOffsetCalibration, NNamedValues::eMethodB, false},
+    };
+    for (auto const& c : cases) {
+        CCollectedData data("8537", "40217", 10, c.type);
+        SAnalysisParameters p;
+        p.m_eMethod.m_tValue = c.method;
+        data.SetAnalysisParameters(p);
+        EXPECT_EQ(IsRunBeforeRecutting(&data), c.before) << c.type << ' ' << c.method;
+    }
+    EXPECT_FALSE(IsRunBeforeRecutting(nullptr));
+}
+
+}  // namespace

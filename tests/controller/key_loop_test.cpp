@@ -2,6 +2,7 @@
 // nothing there, the remote valve and lamp commands, the PC's messages, the viewing of queued
 // messages, the live readings and the front-end commands.
 #include "support/controller_fixture.h"
+#include "support/start_record.h"
 
 #include "foundation/message_queue.h"
 #include "analysis/collected_data.h"
@@ -394,8 +395,7 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
 {
     AnalysisSetup().m_iPurgeCount.m_tValue = 0;
     AnalysisSetup().m_iCycleCount.m_tValue = 1;
-    CComOperTypes::SStartAnalysis start{};
-    for (std::size_t i = 0; i < sizeof start.m_abData; ++i) start.m_abData[i] = static_cast<unsigned char>(i);
+    const CComOperTypes::SStartAnalysis start = SoundStartRecord();
     m_screen.m_sFrontEndAnalysis = start;
     m_screen.m_cFrontEndInsert = 1;
     m_screen.m_flFrontEndReferenceVolume = 3.0f;
@@ -433,6 +433,10 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.m_iKey);
         const CCollectedData* before = Analyzer().GetCurrentData();
+        // What the record sets, set otherwise before each command.
+        AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+        AnalysisSetup().m_iCycleCount.m_tValue = 1;
+        Settings().m_sReportOptions.m_tDisplayMode.m_tValue = NNamedValues::eVolume;
         m_unit.ClearCalls();
         m_screen.Key(row.m_iKey, m_screen.NowMs());
         Passes(1);
@@ -442,8 +446,12 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
             ASSERT_NE(data, nullptr);
             EXPECT_NE(data, before);
             EXPECT_EQ(static_cast<int>(data->Type()), row.m_iDataType);
-            EXPECT_EQ(std::memcmp(Analyzer().GetFrontEndAnalysisParameters().m_abData, start.m_abData,
-                                  sizeof start.m_abData), 0);
+            EXPECT_DOUBLE_EQ(data->Parameters().m_dSampleMass.m_tValue, 5.0);
+            EXPECT_EQ(AnalysisSetup().m_iPurgeCount.m_tValue, 1);
+            EXPECT_EQ(AnalysisSetup().m_iCycleCount.m_tValue, 3);
+            EXPECT_DOUBLE_EQ(AnalysisSetup().m_dPurgeFillPressure.m_tValue, 17.0);
+            EXPECT_DOUBLE_EQ(AnalysisSetup().m_dCycleFillPressure.m_tValue, 17.0);
+            EXPECT_EQ(Settings().m_sReportOptions.m_tDisplayMode.m_tValue, NNamedValues::eDensity);
         } else {
             EXPECT_EQ(data, before);
         }

@@ -99,3 +99,19 @@ TEST_F(EventGroupTest, EachWaitGetsTheTimeLeft)
     EXPECT_FALSE(m_group.RetrieveMS(0x1, &found, 100));
     EXPECT_EQ((std::vector<unsigned long>{100, 70, 40, 10, 0}), waiter.m_aulCalls);
 }
+
+TEST_F(EventGroupTest, ClearFlagsClearsOnlyItsBitsAndNeverCallsTheWaiter)
+{
+    CFakeWaiter waiter([](unsigned long) {
+        ADD_FAILURE() << "the waiter ran during a clear";
+        return false;
+    });
+    m_group.SetWaiter(&waiter);
+    m_group.SetFlags(0x1 | 0x2 | 0x8);
+    m_group.ClearFlags(0x2 | 0x4);
+    m_group.SetWaiter(nullptr);
+    unsigned long found = 0;
+    EXPECT_TRUE(m_group.RetrieveMS(0xff, &found, 0));
+    EXPECT_EQ(found, 0x9ul);
+    EXPECT_TRUE(waiter.m_aulCalls.empty());
+}

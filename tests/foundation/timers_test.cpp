@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include <vector>
 
 namespace {
@@ -280,4 +283,28 @@ TEST_F(TimeOneShot, APauseThatReachesTheExpiryFiresItAtTheNextTick)
     CTimer::BusyWaitMs(1);
     CTimeOneShot::Tick();
     EXPECT_EQ((std::vector<unsigned long>{7}), owner.m_aulIds);
+}
+
+// A timer in shared memory destroyed outside the process whose list holds it must not write
+// to its neighbours there: Stop unlinks through them, Forget leaves their bytes as they were.
+TEST_F(TimeOneShot, ForgetLeavesTheNeighboursAlone)
+{
+    for (bool forget : {false, true}) {
+        SCOPED_TRACE(forget ? "forget" : "stop");
+        alignas(CTimeOneShot) unsigned char place[sizeof(CTimeOneShot)];
+        auto* neighbour = new (place) CTimeOneShot;
+        CTimeOneShot timer;
+        neighbour->Start(10);
+        timer.Start(20);
+        unsigned char before[sizeof place];
+        std::memcpy(before, place, sizeof place);
+        if (forget) timer.Forget();
+        else timer.Stop();
+        EXPECT_FALSE(timer.IsRunning());
+        EXPECT_EQ(std::memcmp(before, place, sizeof place) == 0, forget);
+        // Put the list right again, as the owning process's own stop would.
+        neighbour->Stop();
+        timer.Stop();
+        neighbour->~CTimeOneShot();
+    }
 }

@@ -210,8 +210,10 @@ TEST_F(PhysicalKeyPadTest, UnitSelectOfRegisteredAndUnregisteredSlots)
 TEST_F(PhysicalKeyPadTest, WritersExactBytes)
 {
     Register(0);
+    unsigned char bytes[sizeof(CComOperTypes::SStartAnalysis)];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 3);
     CComOperTypes::SStartAnalysis start;
-    for (std::size_t i = 0; i < sizeof start.m_abData; ++i) start.m_abData[i] = static_cast<unsigned char>(i * 3);
+    std::memcpy(&start, bytes, sizeof start);
     SCalibrationData calibration{};
     calibration.m_flPressureScale = 0.5f;
     calibration.m_alFurther[2] = -7;

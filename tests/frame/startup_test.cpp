@@ -28,14 +28,9 @@ namespace {
 
 constexpr int ciSkip = 77;
 
-// Lines of a /proc/sysvipc table after its heading.
-int SysVObjects(const char* table)
+int ObjectCount(NPlatform::Host::ESysVTable table)
 {
-    std::ifstream in(std::string("/proc/sysvipc/") + table);
-    std::string line;
-    int count = -1;
-    while (std::getline(in, line)) ++count;
-    return count < 0 ? 0 : count;
+    return static_cast<int>(NPlatform::Host::SysVObjects(table).size());
 }
 
 // The id after which the kernel starts again from the lowest free one.
@@ -118,7 +113,7 @@ TEST_F(StartupTest, SharedResourcesStartAsTheProcessesExpect)
     EXPECT_CHILD_PASSES(InOwnNamespace([] {
         SSharedResources resources;
         ASSERT_TRUE(CreateSharedResources(resources));
-        EXPECT_EQ(SysVObjects("shm"), 1 + 2 * ciSlotCount);
+        EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSharedMemory), 1 + 2 * ciSlotCount);
 
         const SSharedSetup& setup = *resources.m_pSetup;
         EXPECT_EQ(setup.m_cCommonSettings.m_szEMailAddress[0], '\0');
@@ -166,8 +161,8 @@ TEST_F(StartupTest, SharedResourcesStartAsTheProcessesExpect)
         }
 
         RemoveSharedResources(resources);
-        EXPECT_EQ(SysVObjects("shm"), 0);
-        EXPECT_EQ(SysVObjects("sem"), 0);
+        EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSharedMemory), 0);
+        EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSemaphores), 0);
         for (int fd : fds) EXPECT_FALSE(FdOpen(fd)) << fd;
     }));
 }
@@ -196,8 +191,8 @@ TEST_P(CreationFailureTest, SaysWhyAndLeavesNothing)
         const std::string said = output.Take();
         EXPECT_FALSE(made);
         EXPECT_EQ(said, failure.m_pszMessage);
-        EXPECT_EQ(SysVObjects("shm"), 0);
-        EXPECT_EQ(SysVObjects("sem"), 0);
+        EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSharedMemory), 0);
+        EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSemaphores), 0);
         EXPECT_EQ(nextFree, firstFree) << "a pipe end is left open";
     }));
 }
@@ -385,8 +380,8 @@ void ExpectOthersTerminated(const SRun& run, const std::string& ended, int ended
     for (const auto& [role, signal] : run.m_aiEndSignal)
         EXPECT_EQ(signal, role == ended ? endedBy : SIGTERM) << role;
     EXPECT_TRUE(run.m_fSentinelUntouched);
-    EXPECT_EQ(SysVObjects("shm"), 0);
-    EXPECT_EQ(SysVObjects("sem"), 0);
+    EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSharedMemory), 0);
+    EXPECT_EQ(ObjectCount(NPlatform::Host::ESysVTable::eSemaphores), 0);
 }
 
 struct SEnding {

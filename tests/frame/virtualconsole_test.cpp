@@ -60,8 +60,10 @@ std::string Bytes(const T& value)
 
 CComOperTypes::SStartAnalysis StartRecord(unsigned char seed)
 {
+    unsigned char bytes[sizeof(CComOperTypes::SStartAnalysis)];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed + i);
     CComOperTypes::SStartAnalysis start;
-    for (std::size_t i = 0; i < sizeof start.m_abData; ++i) start.m_abData[i] = static_cast<unsigned char>(seed + i);
+    std::memcpy(&start, bytes, sizeof start);
     return start;
 }
 
@@ -173,7 +175,7 @@ TEST_F(VirtualConsoleTest, ZeroVolumeKeepsTheEarlierReferenceVolume)
     ASSERT_EQ(m_pConsole->GetKey(), eKeyStartFrontEndZeroVolume);
     EXPECT_EQ(m_pConsole->GetFrontEndInsert(), 2);
     EXPECT_EQ(m_pConsole->GetFrontEndReferenceVolume(), 250.0f);
-    EXPECT_EQ(m_pConsole->GetFrontEndAnalysisParameters().m_abData[0], 9);
+    EXPECT_EQ(m_pConsole->GetFrontEndAnalysisParameters().ucInsert, 9);
 }
 
 TEST_F(VirtualConsoleTest, RecordArrivingInTwoPiecesIsReadWhole)

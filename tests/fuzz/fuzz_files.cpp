@@ -1,6 +1,6 @@
 #include "fuzz_files.h"
 
-#include "frame/descriptor_write.h"
+#include "foundation/filesystem.h"
 #include "fuzz_line.h"
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"

@@ -1,10 +1,12 @@
 #include "reports/report_text.h"
+#include "foundation/units.h"
 #include "support/comma_locale.h"
 #include "support/unit_choices.h"
 
 #include <gtest/gtest.h>
 
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -122,6 +124,33 @@ TEST(ReportText, RecordFieldsInTheDefaultFormUnderAnyLocale)
     // Quotes inside the text stay as they are.
     EXPECT_EQ(Quote("a\"b", true), "\"a\"b\"\r\n");
     EXPECT_EQ(Quote("", false), "\"\", ");
+}
+
+// Values are rounded before their sign is written: a zero is never "-0".
+TEST(ReportText, NumbersRoundingToZeroPrintUnsigned)
+{
+    const struct {
+        double m_dValue;
+        const char* m_szFixed;
+        const char* m_szRecord;
+    } cases[] = {
+        {-0.00001, " 0.0000", "-1e-05"},
+        {-0.00004999, " 0.0000", "-4.999e-05"},
+        // The binary value lies a little beyond the half: it rounds away from zero.
+        {-0.00005, "-0.0001", "-5e-05"},
+        {-0.0, " 0.0000", "0"},
+        {0.00001, " 0.0000", "1e-05"},
+        {-0.5, "-0.5000", "-0.5"},
+        {-999.99999, "-1000.0000", "-1000"},
+        {-std::numeric_limits<double>::infinity(), "   -inf", "-inf"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.m_dValue);
+        EXPECT_EQ(DDensity(row.m_dValue).GetValueString(false, 0), row.m_szFixed);
+        EXPECT_EQ(NumberText(row.m_dValue), row.m_szRecord);
+    }
+    EXPECT_EQ(DDensity(-0.000001).GetValueString(false, 1), " 0.00000");
+    EXPECT_EQ(DCm3Volume(-0.00001).GetValueString(false, 0), "  0.0000");
 }
 
 TEST(ReportText, InsertNumbers)

@@ -26,10 +26,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <sched.h>
-#include <sstream>
-#include <sys/sem.h>
 #include <sys/prctl.h>
-#include <sys/shm.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -79,32 +76,18 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
 // (semaphores) are known to be.
 bool RemoveLeftObjects(bool ownNamespace, const std::vector<pid_t>& run)
 {
-    const auto ofRun = [&](long pid) { return std::find(run.begin(), run.end(), static_cast<pid_t>(pid)) != run.end(); };
+    using NPlatform::Host::ESysVTable;
+    const auto ofRun = [&](int pid) { return std::find(run.begin(), run.end(), static_cast<pid_t>(pid)) != run.end(); };
     bool left = false;
-    std::ifstream shm("/proc/sysvipc/shm");
-    std::string line;
-    std::getline(shm, line);
-    while (std::getline(shm, line)) {
-        std::istringstream fields(line);
-        long key = 0, perms = 0, size = 0, cpid = 0;
-        int id = -1;
-        fields >> key >> id >> perms >> size >> cpid;
-        if (id < 0 || (!ownNamespace && !ofRun(cpid))) continue;
-        std::fprintf(stderr, "run8537: shared-memory segment %d was left; removed\n", id);
-        ::shmctl(id, IPC_RMID, nullptr);
-        left = true;
-    }
-    std::ifstream sem("/proc/sysvipc/sem");
-    std::getline(sem, line);
-    while (std::getline(sem, line)) {
-        std::istringstream fields(line);
-        long key = 0;
-        int id = -1;
-        fields >> key >> id;
-        if (id < 0 || (!ownNamespace && !ofRun(::semctl(id, 0, GETPID)))) continue;
-        std::fprintf(stderr, "run8537: semaphore %d was left; removed\n", id);
-        ::semctl(id, 0, IPC_RMID);
-        left = true;
+    for (const ESysVTable table : {ESysVTable::eSharedMemory, ESysVTable::eSemaphores}) {
+        const bool shared = table == ESysVTable::eSharedMemory;
+        for (const NPlatform::Host::SSysVObject& object : NPlatform::Host::SysVObjects(table)) {
+            if (!ownNamespace && !ofRun(shared ? object.m_iCreator : object.m_iLastOperation)) continue;
+            std::fprintf(stderr, "run8537: %s %d was left; removed\n", shared ? "shared-memory segment" : "semaphore",
+                         object.m_iId);
+            NPlatform::Host::RemoveSysVObject(table, object.m_iId);
+            left = true;
+        }
     }
     return left;
 }
