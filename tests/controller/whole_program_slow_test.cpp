@@ -1,8 +1,8 @@
-// The built program against one simulated unit, both running ten times faster than real time:
-// an analysis at the front panel, from Analyze to the result and back to the idle screen, with
-// a sample placed through the units' control FIFO. Real time is the point here: the run's time
-// is printed and must hold at least the fixed pressure intervals its setup asks for at the
-// scale, and the volume shown must be the sample placed.
+// The built program against one simulated unit running ten times faster than real time: an
+// analysis at the front panel, from Analyze to the result and back to the idle screen, with a
+// sample placed through the units' control FIFO. Real time is the point here: the run's time is
+// printed and must hold at least the fixed pressure intervals its setup asks for, and the
+// volume shown must be the sample placed.
 #include "analysis/analyzer.h"
 #include "frame/virtualconsole.h"
 #include "settings/settings_fixture.h"
@@ -40,7 +40,6 @@ bool AwaitText(CInstrument& instrument, const std::string& text, std::vector<std
 TEST(WholeProgramTest, AnAnalysisAtTheFrontPanelRunsToItsResultAndBackToReload)
 {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    constexpr double cdScale = 10.0;
     CInstrument instrument(1, true, false, {"--time-scale", "10"});
     // The unit's setup before the program starts: no purge, one cycle, the density shown, and
     // each pressure taken after a fixed interval.
@@ -74,9 +73,8 @@ TEST(WholeProgramTest, AnAnalysisAtTheFrontPanelRunsToItsResultAndBackToReload)
     ASSERT_TRUE(AwaitText(instrument, "Dn[1]=", seen, 600));
     ASSERT_TRUE(AwaitText(instrument, "Reload", seen, 120));
     const double tookS = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("the run took %.1f s (its two pressures at least %d program s each, at %.0f to 1)\n", tookS,
-                ciIntervalS, cdScale);
-    EXPECT_GE(tookS, 2.0 * ciIntervalS / cdScale);
+    std::printf("the run took %.1f s (its two pressures at least %d s each)\n", tookS, ciIntervalS);
+    EXPECT_GE(tookS, 2.0 * ciIntervalS);
 
     // The cycle's volume and the density of the mass typed in it, as the panel showed them.
     double volume = 0;

@@ -2,7 +2,6 @@
 
 #include "platform/host/sandbox.h"
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -57,9 +56,6 @@ CInstrument::CInstrument(int units, bool pace, bool trace, const std::vector<std
     if (pace) argv.push_back("--pace");
     if (trace) argv.push_back("--trace");
     argv.insert(argv.end(), simOptions.begin(), simOptions.end());
-    // The units' scale is the run's: the program runs at it too.
-    const auto scale = std::find(simOptions.begin(), simOptions.end(), "--time-scale");
-    if (scale != simOptions.end() && scale + 1 != simOptions.end()) m_szTimeScale = *(scale + 1);
     m_iSim = Spawn(argv, -1, trace ? TracePath() : "");
     for (int tenth = 0; tenth < 100 && ::access((m_szRoot + "/dev/ttyAM1").c_str(), F_OK) != 0; ++tenth)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -164,7 +160,6 @@ pid_t CInstrument::Spawn(const std::vector<std::string>& argv, int input, const 
         ::dup2(out >= 0 ? out : null, 1);
         ::dup2(null, 2);
         ::setenv("QUORVEL_SANDBOX", m_szRoot.c_str(), 1);
-        if (!m_szTimeScale.empty()) ::setenv("QUORVEL_TIME_SCALE", m_szTimeScale.c_str(), 1);
         std::vector<char*> args;
         for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);

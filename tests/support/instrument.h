@@ -16,8 +16,7 @@ class CInstrument {
 public:
     // units 0: nothing on the chain answers (the chain port is a terminal nobody reads).
     // trace: the simulator writes every byte of the chain line to TracePath(). simOptions: more
-    // of the simulator's options (--time-scale X, --sample CM3, ...); a time scale is the
-    // program's too.
+    // of the simulator's options (--time-scale X, --sample CM3, ...).
     explicit CInstrument(int units = 6, bool pace = true, bool trace = false,
                          const std::vector<std::string>& simOptions = {});
     ~CInstrument();
@@ -47,7 +46,6 @@ private:
     pid_t Spawn(const std::vector<std::string>& argv, int input, const std::string& output = "");
 
     std::string m_szRoot;
-    std::string m_szTimeScale;  // empty: the real time
     CSimDisplay* m_pDisplay = nullptr;
     CSimKeypad* m_pKeypad = nullptr;
     CSimPty* m_pExternal = nullptr;
