@@ -7,15 +7,18 @@
 #include "analysis/analysis_parameters.h"
 #include "analysis/operations.h"
 #include "foundation/numdist.h"
+#include "foundation/numvect.h"
 #include "foundation/tmtimer.h"
 #include "foundation/units.h"
 #include "frame/am_control.h"
+#include "frame/option_group.h"
 #include "remote/comopertypes.h"
 #include "remote/logh.h"
 
 #include <iosfwd>
 #include <string>
 
+class CCalibrationCalculator;
 class CCollectedData;
 class CControllerConsole;
 class CTimer;
@@ -145,6 +148,9 @@ public:
     bool IsPressureOutOfRange() const;
     void SetReferenceVolume(float volume, unsigned char insert);
     void UpdateVolumeCalibration();
+    // The same with the insert, standard volume and cup of the given parameters (the review
+    // gives a run's own, so another insert's calibration is never written).
+    void UpdateVolumeCalibration(const SAnalysisParameters& parameters);
     // The cell and expansion volumes of the three inserts, read from the unit into the setup.
     void LoadVolumeCalibration(SCalibrationDataSetup& calibration) const;
     void SetAMCalibration(const SCalibrationData& calibration);
@@ -161,9 +167,27 @@ public:
 
     // Review of the stored run.
     void Review(CControllerConsole* console);
+    void ReviewAnalysisData(CControllerConsole* console);
+    void ReviewZeroVolumeData(CControllerConsole* console);
+    void ReviewCalibrationData(CControllerConsole* console);
+    // The cycle screens of one data set; false when the review is to end.
+    bool ReviewCycleResults(CControllerConsole* console, CCollectedData* data,
+                            const SAnalysisParameters& working, const SAnalysisParameters& initial,
+                            const CNumVector<bool>& initialFlags);
+    // One item of the review: false when the review is to end. The value points into the
+    // working parameters, or is built for the occasion when only shown.
+    template <class T>
+    bool EditParameter(CControllerConsole* console, NNamedValues::EValue prompt, T* value,
+                       const SAnalysisParameters& working, const SAnalysisParameters& initial,
+                       bool readOnly);
+    bool EditParameter(CControllerConsole* console, NNamedValues::EValue prompt, ESampleCup* insert,
+                       const SAnalysisParameters& working, const SAnalysisParameters& initial);
 
     CAMControlBase* GetAMControl() const { return m_pAMControl; }
     NOperation::EOperation GetOperation() const { return m_eOperation; }
+    // The operation the live record reads: the PC's operation service writes the one it
+    // started there before the slot's controller has read its command.
+    NOperation::EOperation LiveOperation() const;
     NAction::EAction GetAction() const { return m_eAction; }
     int GetPurgesDone() const { return m_iPurgesDone; }
     const CCollectedData* GetCurrentData() const { return m_pCurrentData; }
@@ -209,4 +233,24 @@ private:
     void RecoverInterruptedRun(CControllerConsole* console);
     // While a run a power loss interrupted is closed: its results are not applied.
     bool m_fRecoveringRun = false;
+
+    // review
+    // What the key that ended an item does; false when the review is to end.
+    bool ActOnItemKey(EKeyCode key, const SAnalysisParameters& working, const SAnalysisParameters& initial);
+    // The parameter items of an analysis review, in their order; false when the review ends.
+    bool ReviewAnalysisItems(CControllerConsole* console, SAnalysisParameters& working,
+                             const SAnalysisParameters& initial);
+    // The insert and cup items of a calibration review; false when the review ends.
+    bool ReviewCalibrationItems(CControllerConsole* console, SAnalysisParameters& working,
+                                const SAnalysisParameters& initial);
+    // The cycle screens of a calibration review, with the cell (or expansion) volume each
+    // cycle gives; false when the review is to end.
+    bool ReviewCalibrationCycles(CControllerConsole* console, const CCalibrationCalculator& calculator,
+                                 bool expansion, const SAnalysisParameters& working,
+                                 const SAnalysisParameters& initial);
+    // FINISH on a calibration cycle screen: the means into the settings of the working insert,
+    // in memory only, when they are sound; the working parameters to the run and the analyzer.
+    void ApplyReviewedCalibration(CControllerConsole* console,
+                                  const CCalibrationCalculator& calculator,
+                                  const SAnalysisParameters& working);
 };

@@ -6,6 +6,7 @@
 #include "foundation/message.h"
 #include "foundation/message_queue.h"
 #include "foundation/named_values.h"
+#include "frame/controller_console.h"
 #include "remote/logh.h"
 #include "settings/setup_options.h"
 
@@ -23,6 +24,19 @@ constexpr double cdHighestTemperature = 99.9;
 bool IsInsertIndex(int insert) { return insert >= 0 && insert <= 2; }
 
 bool IsPlausibleVolume(double volume) { return std::isfinite(volume) && volume > 0.0; }
+
+// A run whose cycles are all excluded, or whose pressures give no sound volume, would put
+// volumes of 0 or worse into the settings, and from there into the unit and the setup file.
+bool IsSoundCalibration(int insert, const CNumDistribution& cell, const CNumDistribution& expansion)
+{
+    return IsInsertIndex(insert) && cell.Count() > 0 && IsPlausibleVolume(cell.Ave()) &&
+           IsPlausibleVolume(expansion.Ave());
+}
+
+CError NoDataToCompute()
+{
+    return CError(NNamedValues::eErrCalibration, NNamedValues::eNoDataToCompute, "", false);
+}
 
 SCalibrationDataSetup& CalibrationSettings() { return SSetupOptions::Instance().m_sCalibrationData; }
 
@@ -105,27 +119,22 @@ void CAnalyzer::SetReferenceVolume(float volume, unsigned char insert)
     m_sParameters.m_dStandardVolume.m_tValue = volume;
 }
 
-void CAnalyzer::UpdateVolumeCalibration()
+void CAnalyzer::UpdateVolumeCalibration() { UpdateVolumeCalibration(m_sParameters); }
+
+void CAnalyzer::UpdateVolumeCalibration(const SAnalysisParameters& parameters)
 {
     const bool emptyChamberRun = m_eOperation == NOperation::eCalibration1;
     if (m_pCurrentData) m_pCurrentData->UpdateCalibrationVolumes();
     const CCalibrationCalculator calculator(m_pAMControl->GetChamberVolume(),
-                                            m_sParameters.m_dStandardVolume.m_tValue,
-                                            m_sParameters.GetCupVolume(), m_pCurrentData);
+                                            parameters.m_dStandardVolume.m_tValue,
+                                            parameters.GetCupVolume(), m_pCurrentData);
     const CNumDistribution cell = calculator.CellVolumeStatistics();
     const CNumDistribution expansion = calculator.ExpansionVolumeStatistics();
     if (emptyChamberRun) m_cOffsetStatistics = calculator.OffsetStatistics();
 
-    // A run whose cycles are all excluded, or whose pressures give no sound volume, would send
-    // volumes of 0 or worse to the unit and the setup file.
-    const int insert = m_sParameters.m_iInsert;
-    const bool sound = m_pCurrentData && m_pCurrentData->IsInsertValid() && IsInsertIndex(insert) &&
-                       cell.Count() > 0 && IsPlausibleVolume(cell.Ave()) &&
-                       IsPlausibleVolume(expansion.Ave());
-    if (!sound) {
-        CMessageQueue::Instance().AddMessage(
-            CMessageQueue::eQueueErrors,
-            CError(static_cast<NNamedValues::EValue>(3712), static_cast<NNamedValues::EValue>(4011), "", false));
+    const int insert = parameters.m_iInsert;
+    if (!m_pCurrentData || !m_pCurrentData->IsInsertValid() || !IsSoundCalibration(insert, cell, expansion)) {
+        CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors, NoDataToCompute());
         return;
     }
     SCalibrationDataSetup& settings = CalibrationSettings();
@@ -177,4 +186,26 @@ void CAnalyzer::SetAMCalibration(SCalibrationData const& record)
         settings.m_aStandardVolumes[i] = DCalibrationVolume(standards[i]);
     }
     SSetupOptions::Instance().Save(s_szModel, GetSerialNumber(), 0);
+}
+
+void CAnalyzer::ApplyReviewedCalibration(CControllerConsole* console,
+                                         const CCalibrationCalculator& calculator,
+                                         const SAnalysisParameters& working)
+{
+    const int insert = working.m_iInsert;
+    const CNumDistribution cell = calculator.CellVolumeStatistics();
+    const CNumDistribution expansion = calculator.ExpansionVolumeStatistics();
+    if (IsSoundCalibration(insert, cell, expansion)) {
+        SCalibrationDataSetup& settings = CalibrationSettings();
+        KeepThreeInserts(settings);
+        settings.m_iChamberInsert = insert;
+        settings.m_aCellVolumes[static_cast<unsigned>(insert)] = DCellVolume(cell.Ave());
+        settings.m_aExpansionVolumes[static_cast<unsigned>(insert)] = DExpansionVolume(expansion.Ave());
+    } else {
+        const CError error = NoDataToCompute();
+        console->SetMessageAndWait(error);
+        CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors, error);
+    }
+    if (m_pCurrentData) m_pCurrentData->SetAnalysisParameters(working);
+    m_sParameters = working;
 }

@@ -1,4 +1,5 @@
-// A start record from the PC made the analyzer's parameters and the slot's in-memory setup.
+// A start record from the PC made the analyzer's parameters and the slot's in-memory setup; the
+// live record's operation as the PC's service may have written it.
 #include "analysis/analyzer.h"
 
 #include "foundation/named_values.h"
@@ -6,6 +7,7 @@
 #include "settings/setup_options.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -108,4 +110,10 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const CComOperTypes::SStartAnalysi
     m_sParameters.m_ulP2TraceValue = start.ulP2TraceValue;
     m_sParameters.m_ulP2TraceSets = start.ulP2TraceSets;
     m_pAnalysisInfo->m_cP2Trace.SetEquilibrationDataSize(start.ulP2TraceSets);
+}
+
+NOperation::EOperation CAnalyzer::LiveOperation() const
+{
+    return static_cast<NOperation::EOperation>(
+        std::atomic_ref<int>(m_pAnalysisInfo->m_eOperation).load(std::memory_order_acquire));
 }

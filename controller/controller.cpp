@@ -85,7 +85,13 @@ void CController::StartInputLoop()
 
 void CController::ProcessAKey()
 {
+    // The PC's operation service marks the live record busy once its start command is in the
+    // pipe. Read before the key: when it reads busy and the pass finds no byte at all, the
+    // command was dropped (by a dialog that read it), and the record would read busy for ever.
+    const bool startAnnounced = m_pAnalyzer->LiveOperation() != NOperation::eNone;
     const EKeyCode key = m_pConsole->GetKey();
+    const CConsoleBase* base = ConsoleBase();
+    if (startAnnounced && !(base != nullptr && base->ByteArrived())) m_pAnalyzer->SetOperation(NOperation::eNone);
     // Next or CLEAR has just shown a message: the next key is read at once.
     if (Dispatch(key)) return;
     // A message being read stays, and so does the queue position; the pass still sleeps, or

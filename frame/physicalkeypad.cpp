@@ -168,67 +168,76 @@ int CPhysicalKeyPad::PipeOf(int slot) const
     return m_aiPipes[static_cast<std::size_t>(slot)];
 }
 
-void CPhysicalKeyPad::Write(int slot, const void* data, std::size_t size)
+bool CPhysicalKeyPad::Write(int slot, const void* data, std::size_t size)
 {
     const int fd = PipeOf(slot);
-    if (fd < 0) return;
-    WritePipeCommand(fd, data, size);
+    if (fd < 0) return false;
+    return WritePipeCommand(fd, data, size);
 }
 
-void CPhysicalKeyPad::PressKey(int slot, EKeyCode key)
+bool CPhysicalKeyPad::PressKey(int slot, EKeyCode key)
 {
-    Write(slot, &key, 1);
+    return Write(slot, &key, 1);
 }
 
-void CPhysicalKeyPad::StartFrontEndAnalysis(int slot, const CComOperTypes::SStartAnalysis& start)
+bool CPhysicalKeyPad::PressKeys(int slot, std::initializer_list<EKeyCode> keys)
+{
+    unsigned char codes[16];
+    if (keys.size() > sizeof codes) ZdxAssertFailed(10, __FILE__, __LINE__);
+    std::size_t n = 0;
+    for (const EKeyCode key : keys) codes[n++] = static_cast<unsigned char>(key);
+    return Write(slot, codes, n);
+}
+
+bool CPhysicalKeyPad::StartFrontEndAnalysis(int slot, const CComOperTypes::SStartAnalysis& start)
 {
     CCommand command(eKeyStartFrontEndAnalysis);
     command << start;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::StartFrontEndZeroVolume(int slot, const CComOperTypes::SStartAnalysis& start, signed char insert)
+bool CPhysicalKeyPad::StartFrontEndZeroVolume(int slot, const CComOperTypes::SStartAnalysis& start, signed char insert)
 {
     CCommand command(eKeyStartFrontEndZeroVolume);
     command << start << insert;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::StartFrontEndVolumeScale(int slot, const CComOperTypes::SStartAnalysis& start, float volume,
+bool CPhysicalKeyPad::StartFrontEndVolumeScale(int slot, const CComOperTypes::SStartAnalysis& start, float volume,
                                                signed char insert)
 {
     CCommand command(eKeyStartFrontEndVolumeScale);
     command << start << volume << insert;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::CalibrateTemperatureOffset(int slot, float temperature)
+bool CPhysicalKeyPad::CalibrateTemperatureOffset(int slot, float temperature)
 {
     CCommand command(eKeyCalibrateTemperatureOffset);
     command << temperature;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::CalibratePressureScale(int slot, float pressure)
+bool CPhysicalKeyPad::CalibratePressureScale(int slot, float pressure)
 {
     CCommand command(eKeyCalibratePressureScale);
     command << pressure;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::ResetPressureCalibration(int slot)
+bool CPhysicalKeyPad::ResetPressureCalibration(int slot)
 {
-    PressKey(slot, eKeyResetPressureCalibration);
+    return PressKey(slot, eKeyResetPressureCalibration);
 }
 
-void CPhysicalKeyPad::SetAMCalibration(int slot, const SCalibrationData& data)
+bool CPhysicalKeyPad::SetAMCalibration(int slot, const SCalibrationData& data)
 {
     CCommand command(eKeySetAMCalibration);
     command << data;
-    Write(slot, command.Data(), command.Size());
+    return Write(slot, command.Data(), command.Size());
 }
 
-void CPhysicalKeyPad::ClearMessageQueue(int slot)
+bool CPhysicalKeyPad::ClearMessageQueue(int slot)
 {
-    PressKey(slot, eKeyClearMessageQueue);
+    return PressKey(slot, eKeyClearMessageQueue);
 }

@@ -8,6 +8,7 @@
 #include "frame/virtualconsole.h"
 #include "remote/comopertypes.h"
 
+#include <initializer_list>
 #include <sys/select.h>
 #include <vector>
 
@@ -32,16 +33,19 @@ public:
 
     // Each writes its code, and its payload, into the slot's pipe in one write; nothing for a
     // slot outside 0 to count-1 or without a pipe, and nothing when the pipe has no room for all.
-    void PressKey(int slot, EKeyCode key);
-    void StartFrontEndAnalysis(int slot, const CComOperTypes::SStartAnalysis& start);
-    void StartFrontEndZeroVolume(int slot, const CComOperTypes::SStartAnalysis& start, signed char insert);
-    void StartFrontEndVolumeScale(int slot, const CComOperTypes::SStartAnalysis& start, float volume,
+    // True when the whole command went in.
+    bool PressKey(int slot, EKeyCode key);
+    // A key sequence that must not be cut in two (as the remote cancel and zero).
+    bool PressKeys(int slot, std::initializer_list<EKeyCode> keys);
+    bool StartFrontEndAnalysis(int slot, const CComOperTypes::SStartAnalysis& start);
+    bool StartFrontEndZeroVolume(int slot, const CComOperTypes::SStartAnalysis& start, signed char insert);
+    bool StartFrontEndVolumeScale(int slot, const CComOperTypes::SStartAnalysis& start, float volume,
                                   signed char insert);
-    void CalibrateTemperatureOffset(int slot, float temperature);
-    void CalibratePressureScale(int slot, float pressure);
-    void ResetPressureCalibration(int slot);
-    void SetAMCalibration(int slot, const SCalibrationData& data);
-    void ClearMessageQueue(int slot);
+    bool CalibrateTemperatureOffset(int slot, float temperature);
+    bool CalibratePressureScale(int slot, float pressure);
+    bool ResetPressureCalibration(int slot);
+    bool SetAMCalibration(int slot, const SCalibrationData& data);
+    bool ClearMessageQueue(int slot);
 
     int GetMode() const { return m_iMode; }
     int GetCurrentSlot() const { return m_iCurrentSlot; }
@@ -50,7 +54,7 @@ public:
 
 private:
     int PipeOf(int slot) const;
-    void Write(int slot, const void* data, std::size_t size);
+    bool Write(int slot, const void* data, std::size_t size);
     void BackToStandard();
 
     CPhysicalScreen& m_rScreen;

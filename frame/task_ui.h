@@ -80,6 +80,8 @@ static_assert(sizeof(STaskUIData) == 3 * sizeof(void*));
 #include "frame/physicalscreen.h"
 #include "frame/ready_wait.h"
 #include "remote/combe.h"
+#include "remote/cominitm.h"
+#include "remote/commanum.h"
 #include "remote/comdlink.h"
 #include "remote/comphys.h"
 #include "remote/comstartm.h"

@@ -85,6 +85,8 @@ public:
     virtual const SCalibrationData& GetFrontEndAMCalData() const = 0;
     virtual void UpdateDisplay() {}
     virtual bool IsRemote() const { return false; }
+    // True when the last GetKey read a byte from the pipe, whatever it made of it.
+    virtual bool ByteArrived() const { return false; }
 
 protected:
     CConsoleBase() = default;
@@ -127,6 +129,7 @@ public:
     const SCalibrationData& GetFrontEndAMCalData() const override;
     bool IsRemote() const override;
     bool WaitHandleEvents(unsigned long ms) override;
+    bool ByteArrived() const override { return m_fArrived; }
 
 private:
     bool WaitReadable(int ms);

@@ -1,7 +1,6 @@
 #pragma once
-// The configuration, manual and operation services of the remote link (channels 1 to 3). For
-// now they only keep their arguments; the operation service also keeps the log monitor of each
-// slot that has shown its label.
+// The operation service of the remote link (channel 3). For now it only keeps its arguments and
+// the log monitor of each slot that has shown its label.
 
 #include <array>
 
@@ -9,39 +8,6 @@ class CCommDataLink;
 class CPhysicalKeyPad;
 class CScrLogMonitor;
 struct STaskUIData;
-
-class CComInitBE {
-public:
-    CComInitBE(CCommDataLink* link, const STaskUIData* slots) : m_pLink(link), m_pSlots(slots) {}
-    CComInitBE(const CComInitBE&) = delete;
-    CComInitBE& operator=(const CComInitBE&) = delete;
-
-    CCommDataLink* GetLink() const { return m_pLink; }
-    const STaskUIData* GetSlots() const { return m_pSlots; }
-
-private:
-    CCommDataLink* m_pLink;
-    const STaskUIData* m_pSlots;
-};
-
-class CComManualBE {
-public:
-    CComManualBE(CCommDataLink* link, CPhysicalKeyPad* keypad, const STaskUIData* slots)
-        : m_pLink(link), m_pKeyPad(keypad), m_pSlots(slots)
-    {
-    }
-    CComManualBE(const CComManualBE&) = delete;
-    CComManualBE& operator=(const CComManualBE&) = delete;
-
-    CCommDataLink* GetLink() const { return m_pLink; }
-    CPhysicalKeyPad* GetKeyPad() const { return m_pKeyPad; }
-    const STaskUIData* GetSlots() const { return m_pSlots; }
-
-private:
-    CCommDataLink* m_pLink;
-    CPhysicalKeyPad* m_pKeyPad;
-    const STaskUIData* m_pSlots;
-};
 
 class CComOperBE {
 public:

@@ -44,3 +44,44 @@ static_assert(offsetof(CComInitTypes::SUnitConfig, m_ulHighPressure) == 52);
 static_assert(offsetof(CComInitTypes::SInstConfig, m_ulUnits) == 4);
 static_assert(offsetof(CComInitTypes::SInstConfig, m_asUnits) == 8);
 static_assert(sizeof(CComInitTypes::SInstConfig) == 344);
+
+// ---- The service on channel 1 -------------------------------------------------------------
+
+#include "remote/comtrns.h"
+#include "remote/comui.h"
+
+struct STaskUIData;
+
+class CComInitBase : public CCommTransport {
+public:
+    static constexpr int ciChannel = 1;
+    explicit CComInitBase(CCommDataLink* link) : CCommTransport(link, ciChannel) {}
+};
+
+// The protocol: request 0 is answered with reply 100.
+class CComInitBaseBE : public TComService<CComInitBase> {
+public:
+    enum ERequest : unsigned char { eReqInstConfig = 0 };
+    enum EReply : unsigned char { eRplInstConfig = 100 };
+
+    explicit CComInitBaseBE(CCommDataLink* link) : TComService<CComInitBase>(link) {}
+
+    char* GetMemory(unsigned char id, unsigned long size) override;
+    void MessageRecieved(unsigned char id, char* body, unsigned long size) override;
+
+    virtual void ReqInstConfig() = 0;
+};
+
+class CComInitBE : public CComInitBaseBE {
+public:
+    CComInitBE(CCommDataLink* link, const STaskUIData* slots);
+    CComInitBE(const CComInitBE&) = delete;
+    CComInitBE& operator=(const CComInitBE&) = delete;
+
+    void ReqInstConfig() override;
+
+    const SAMLink& Units() const { return m_cUnits; }
+
+private:
+    SAMLink m_cUnits;
+};

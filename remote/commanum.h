@@ -47,3 +47,70 @@ static_assert(offsetof(CComManualTypes::SUnitState, m_acQuestion) == 28);
 static_assert(offsetof(CComManualTypes::SUnitState, m_ulQuestionPending) == 60);
 static_assert(offsetof(CComManualTypes::SFullHardwareState, m_asUnits) == 4);
 static_assert(sizeof(CComManualTypes::SFullHardwareState) == 388);
+
+// ---- The service on channel 2 -------------------------------------------------------------
+
+#include "remote/comtrns.h"
+#include "remote/comui.h"
+
+class CPhysicalKeyPad;
+struct STaskUIData;
+
+class CComManualBase : public CCommTransport {
+public:
+    static constexpr int ciChannel = 2;
+    explicit CComManualBase(CCommDataLink* link) : CCommTransport(link, ciChannel) {}
+};
+
+// The protocol: each request decoded from its body (slot an unsigned byte after the 32-bit
+// words); request 0 is answered with reply 100, the others with none.
+class CComManualBaseBE : public TComService<CComManualBase> {
+public:
+    enum ERequest : unsigned char {
+        eReqFullStatus = 0,
+        eReqOpenValve = 1,
+        eReqCloseValve = 2,
+        eReqCloseAllValves = 3,
+        eReqSetBusyLED = 4,
+        eReqQueryResponse = 5,
+    };
+    enum EReply : unsigned char { eRplFullStatus = 100 };
+
+    explicit CComManualBaseBE(CCommDataLink* link) : TComService<CComManualBase>(link) {}
+
+    char* GetMemory(unsigned char id, unsigned long size) override;
+    void MessageRecieved(unsigned char id, char* body, unsigned long size) override;
+
+    virtual void ReqFullStatus() = 0;
+    virtual void ReqOpenValve(const CFixedEnum32<CComManualTypes::EValve>& valve, const unsigned char& slot) = 0;
+    virtual void ReqCloseValve(const CFixedEnum32<CComManualTypes::EValve>& valve, const unsigned char& slot) = 0;
+    virtual void ReqCloseAllValves(const unsigned char& slot) = 0;
+    virtual void ReqSetBusyLED(const CFixedEnum32<CComManualTypes::ELEDState>& state, const unsigned char& slot) = 0;
+    virtual void ReqQueryResponse(const CFixedEnum32<bool>& answer, const unsigned char& slot) = 0;
+
+    // The body of each request, 0 for one it does not know.
+    static unsigned long BodySize(unsigned char id);
+};
+
+class CComManualBE : public CComManualBaseBE {
+public:
+    CComManualBE(CCommDataLink* link, CPhysicalKeyPad* keypad, const STaskUIData* slots);
+    CComManualBE(const CComManualBE&) = delete;
+    CComManualBE& operator=(const CComManualBE&) = delete;
+
+    void ReqFullStatus() override;
+    void ReqOpenValve(const CFixedEnum32<CComManualTypes::EValve>& valve, const unsigned char& slot) override;
+    void ReqCloseValve(const CFixedEnum32<CComManualTypes::EValve>& valve, const unsigned char& slot) override;
+    void ReqCloseAllValves(const unsigned char& slot) override;
+    void ReqSetBusyLED(const CFixedEnum32<CComManualTypes::ELEDState>& state, const unsigned char& slot) override;
+    void ReqQueryResponse(const CFixedEnum32<bool>& answer, const unsigned char& slot) override;
+
+    const SAMLink& Units() const { return m_cUnits; }
+
+private:
+    // The key into the slot's pipe; a slot beyond the six is dropped.
+    void Press(unsigned char slot, int key);
+
+    CPhysicalKeyPad* m_pKeyPad;
+    SAMLink m_cUnits;
+};

@@ -220,32 +220,34 @@ TEST_F(PhysicalKeyPadTest, WritersExactBytes)
     const float f = 3.25f;
     const struct {
         const char* m_szName;
-        std::function<void(CPhysicalKeyPad&, int)> m_fnWrite;
+        std::function<bool(CPhysicalKeyPad&, int)> m_fnWrite;
         std::string m_szBytes;
     } cases[] = {
-        {"PressKey", [](CPhysicalKeyPad& k, int s) { k.PressKey(s, eKeyOpenValve); }, "\x80"},
-        {"StartFrontEndAnalysis", [&](CPhysicalKeyPad& k, int s) { k.StartFrontEndAnalysis(s, start); },
+        {"PressKey", [](CPhysicalKeyPad& k, int s) { return k.PressKey(s, eKeyOpenValve); }, "\x80"},
+        {"StartFrontEndAnalysis", [&](CPhysicalKeyPad& k, int s) { return k.StartFrontEndAnalysis(s, start); },
          "\x8e" + Bytes(start)},
-        {"StartFrontEndZeroVolume", [&](CPhysicalKeyPad& k, int s) { k.StartFrontEndZeroVolume(s, start, -2); },
+        {"StartFrontEndZeroVolume", [&](CPhysicalKeyPad& k, int s) { return k.StartFrontEndZeroVolume(s, start, -2); },
          "\x8f" + Bytes(start) + "\xfe"},
         {"StartFrontEndVolumeScale",
-         [&](CPhysicalKeyPad& k, int s) { k.StartFrontEndVolumeScale(s, start, f, 1); },
+         [&](CPhysicalKeyPad& k, int s) { return k.StartFrontEndVolumeScale(s, start, f, 1); },
          "\x90" + Bytes(start) + Bytes(f) + "\x01"},
-        {"CalibrateTemperatureOffset", [&](CPhysicalKeyPad& k, int s) { k.CalibrateTemperatureOffset(s, f); },
+        {"CalibrateTemperatureOffset", [&](CPhysicalKeyPad& k, int s) { return k.CalibrateTemperatureOffset(s, f); },
          "\x91" + Bytes(f)},
-        {"CalibratePressureScale", [&](CPhysicalKeyPad& k, int s) { k.CalibratePressureScale(s, f); },
+        {"CalibratePressureScale", [&](CPhysicalKeyPad& k, int s) { return k.CalibratePressureScale(s, f); },
          "\x92" + Bytes(f)},
-        {"ResetPressureCalibration", [](CPhysicalKeyPad& k, int s) { k.ResetPressureCalibration(s); }, "\x93"},
-        {"SetAMCalibration", [&](CPhysicalKeyPad& k, int s) { k.SetAMCalibration(s, calibration); },
+        {"ResetPressureCalibration", [](CPhysicalKeyPad& k, int s) { return k.ResetPressureCalibration(s); }, "\x93"},
+        {"SetAMCalibration", [&](CPhysicalKeyPad& k, int s) { return k.SetAMCalibration(s, calibration); },
          "\x94" + Bytes(calibration)},
-        {"ClearMessageQueue", [](CPhysicalKeyPad& k, int s) { k.ClearMessageQueue(s); }, "\x96"},
+        {"ClearMessageQueue", [](CPhysicalKeyPad& k, int s) { return k.ClearMessageQueue(s); }, "\x96"},
+        {"PressKeys", [](CPhysicalKeyPad& k, int s) { return k.PressKeys(s, {eKeyZero, eKeyEnter, eKeyEnter}); },
+         "\x1a\x0d\x0d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_szName);
-        c.m_fnWrite(*m_pKeyPad, 0);
+        EXPECT_TRUE(c.m_fnWrite(*m_pKeyPad, 0));
         EXPECT_EQ(Drain(m_aaiPipes[0][0]), c.m_szBytes);
         // Outside the slots, or a slot without a pipe: nothing anywhere.
-        for (int slot : {6, -1, 1, 1000, -1000}) c.m_fnWrite(*m_pKeyPad, slot);
+        for (int slot : {6, -1, 1, 1000, -1000}) EXPECT_FALSE(c.m_fnWrite(*m_pKeyPad, slot)) << slot;
         for (int i = 0; i < 6; ++i) EXPECT_EQ(Drain(m_aaiPipes[i][0]), "") << "slot " << i;
     }
     m_pKeyPad->SetOutputPipe(-1, m_aaiPipes[1][1]);
@@ -265,12 +267,13 @@ TEST_F(PhysicalKeyPadTest, FullPipeDropsACommandWholeAndTakesTheNextWhole)
     while ((n = ::write(writer, "f", 1)) > 0) filled += 1;
     ASSERT_EQ(errno, EAGAIN);
     CComOperTypes::SStartAnalysis start{};
-    m_pKeyPad->StartFrontEndAnalysis(0, start);
-    m_pKeyPad->PressKey(0, eKeyEnter);
+    EXPECT_FALSE(m_pKeyPad->StartFrontEndAnalysis(0, start));
+    EXPECT_FALSE(m_pKeyPad->PressKey(0, eKeyEnter));
+    EXPECT_FALSE(m_pKeyPad->PressKeys(0, {eKeyEscape, eKeyEnter}));
     const std::string drained = Drain(m_aaiPipes[0][0]);
     EXPECT_EQ(drained.size(), filled);
     EXPECT_EQ(drained.find_first_not_of('f'), std::string::npos) << "no part of a command went in";
-    m_pKeyPad->StartFrontEndAnalysis(0, start);
+    EXPECT_TRUE(m_pKeyPad->StartFrontEndAnalysis(0, start));
     EXPECT_EQ(Drain(m_aaiPipes[0][0]), "\x8e" + Bytes(start));
 }
 

@@ -96,6 +96,7 @@ int CScriptedConsole::Buzzes() const
 EKeyCode CScriptedConsole::GetKey()
 {
     ++m_iPolls;
+    m_fArrived = false;
     const std::uint32_t now = NowMs();
     for (SStep& step : m_asSteps) {
         if (!step.m_fDone && step.m_uiAtMs <= now) {
@@ -105,6 +106,7 @@ EKeyCode CScriptedConsole::GetKey()
     }
     if (m_uiNextKey >= m_asKeys.size() || m_asKeys[m_uiNextKey].m_uiAtMs > now) return eKeyNone;
     m_uiLastKeyMs = now;
+    m_fArrived = true;
     return static_cast<EKeyCode>(m_asKeys[m_uiNextKey++].m_iCode);
 }
 

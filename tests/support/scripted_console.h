@@ -68,6 +68,8 @@ public:
     const SCalibrationData& GetFrontEndAMCalData() const override { return m_sFrontEndAMCalData; }
     void UpdateDisplay() override { ++m_iRefreshes; }
     bool IsRemote() const override { return m_fRemote; }
+    // A key was served by the last GetKey.
+    bool ByteArrived() const override { return m_fArrived; }
 
     // What the test may set or read directly.
     std::string m_szLabel;
@@ -75,6 +77,7 @@ public:
     int m_iRefreshes = 0;
     int m_iPolls = 0;
     bool m_fRemote = false;
+    bool m_fArrived = false;
     CComOperTypes::SStartAnalysis m_sFrontEndAnalysis{};
     signed char m_cFrontEndInsert = 0;
     float m_flFrontEndReferenceVolume = 0.0f;

@@ -13,16 +13,18 @@
 
 CUISlots::CUISlots(int count) : m_iCount(count)
 {
-    m_pMemory = ::mmap(nullptr, sizeof(STaskUIShared) * static_cast<std::size_t>(count), PROT_READ | PROT_WRITE,
-                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    m_pMemory = ::mmap(nullptr, Bytes(), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (m_pMemory == MAP_FAILED) std::abort();
+    SAMStatus* statuses = reinterpret_cast<SAMStatus*>(static_cast<STaskUIShared*>(m_pMemory) + count);
     for (int i = 0; i < count; ++i) {
         STaskUIShared* shared = new (static_cast<STaskUIShared*>(m_pMemory) + i) STaskUIShared;
+        SAMStatus* status = new (statuses + i) SAMStatus;
+        m_apStatus.push_back(status);
         int ends[2];
         if (!MakeScreenPipe(ends)) std::abort();
         ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
         m_apShared.push_back(shared);
-        m_asData.push_back(STaskUIData{shared, ends[1], nullptr});
+        m_asData.push_back(STaskUIData{shared, ends[1], status});
         m_aiReadEnds.push_back(ends[0]);
     }
 }
@@ -31,10 +33,17 @@ CUISlots::~CUISlots()
 {
     for (int i = 0; i < m_iCount; ++i) {
         m_apShared[static_cast<std::size_t>(i)]->~STaskUIShared();
+        m_apStatus[static_cast<std::size_t>(i)]->~SAMStatus();
         ::close(m_aiReadEnds[static_cast<std::size_t>(i)]);
         ::close(m_asData[static_cast<std::size_t>(i)].m_iScreenPipeWrite);
     }
-    ::munmap(m_pMemory, sizeof(STaskUIShared) * static_cast<std::size_t>(m_iCount));
+    ::munmap(m_pMemory, Bytes());
+}
+
+std::size_t CUISlots::Bytes() const
+{
+    static_assert(sizeof(STaskUIShared) % alignof(SAMStatus) == 0);
+    return (sizeof(STaskUIShared) + sizeof(SAMStatus)) * static_cast<std::size_t>(m_iCount);
 }
 
 std::string CUISlots::Drain(int slot)

@@ -5,7 +5,9 @@
 // (through a console of its own when it likes) and reads the keys from the read ends.
 //
 // Destruction removes the blocks with their semaphores and closes the pipes.
+// Each slot also has its unit status block, which the test writes as the chain process would.
 
+#include "frame/am_ipc.h"
 #include "frame/task_ui.h"
 
 #include <string>
@@ -22,6 +24,8 @@ public:
     const STaskUIData* Data() const { return m_asData.data(); }
     STaskUIShared& Shared(int slot) { return m_apShared[static_cast<std::size_t>(slot)][0]; }
     STaskUIScreenData& Screen(int slot) { return Shared(slot).m_cScreen; }
+    // The slot's unit status block, in shared memory too; its state unknown at first.
+    SAMStatus& Status(int slot) { return *m_apStatus[static_cast<std::size_t>(slot)]; }
     // The read end of the slot's screen pipe (non-blocking).
     int ReadEnd(int slot) const { return m_aiReadEnds[static_cast<std::size_t>(slot)]; }
     // What the slot's pipe holds now.
@@ -33,9 +37,12 @@ public:
     void WriteLine(int slot, int line, const std::string& text);
 
 private:
+    std::size_t Bytes() const;
+
     int m_iCount;
     void* m_pMemory = nullptr;
     std::vector<STaskUIShared*> m_apShared;
+    std::vector<SAMStatus*> m_apStatus;
     std::vector<STaskUIData> m_asData;
     std::vector<int> m_aiReadEnds;
 };
