@@ -1,5 +1,5 @@
 // How far the time scale may go while the chain's line keeps its real time: N paced units
-// calibrated and analysed at once (one cycle each, tests/analysis/scaled_runs.h) at scale S;
+// calibrated and analysed at once (three cycles each, tests/analysis/scaled_runs.h) at scale S;
 // the worst volume error in % of the 10 cm3 cell, within 0.01 % where the chain still serves.
 #include "scaled_runs.h"
 
@@ -16,7 +16,7 @@ void BM_PacedChainAtScale(benchmark::State& state)
     const double scale = static_cast<double>(state.range(1));
     std::vector<SRunFigures> figures;
     for (auto _ : state) {
-        if (!RunAtScale(state, units, scale, 0, 1, 1, figures)) return;
+        if (!RunAtScale(state, units, scale, 0, 3, 3, figures)) return;
     }
     double worst = 0.0;
     double wall = 0.0;
@@ -42,8 +42,12 @@ int Register()
 {
     const char* sweep = std::getenv("QUORVEL_BENCH_SWEEP");
     auto* bench = benchmark::RegisterBenchmark("BM_PacedChainAtScale", BM_PacedChainAtScale);
-    if (sweep && std::string(sweep) == "1") bench->Args({1, 4})->Args({1, 10})->ArgsProduct({{6}, {1, 2, 3, 4, 5, 10}});
-    else bench->Args({6, 2})->Args({6, 4});
+    if (sweep && std::string(sweep) == "1") {
+        bench->Args({1, 4})->Args({1, 10})->Args({1, 20});
+        bench->ArgsProduct({{2, 3}, {3, 5, 10}})->ArgsProduct({{6}, {1, 2, 3, 4, 5, 10}});
+    } else {
+        bench->Args({6, 2})->Args({6, 4});
+    }
     bench->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     return 0;
 }
