@@ -19,7 +19,7 @@ usage: tools/run.sh [options]
   --serials S1,...   serial numbers in chain order
   --time-scale X     program and units run X seconds per real second (default 1); paced, the
                      chain's line stays at its real 19200 baud, so X is held to what the chain
-                     serves: at most 20 for one unit, 3 for six (run.sh says); more takes --no-pace
+                     serves: at most 20, 5, 3, 2, 2 and 1 for one to six units; --no-pace lifts it
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
   --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
   --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
@@ -51,6 +51,16 @@ while [ $# -gt 0 ]; do
         *) usage ;;
     esac
 done
+# Paced, the line keeps its real time while the program's time-outs and readings shrink with the
+# scale: above these, measured for each number of units (tests/analysis/paced_chain_bench.cpp),
+# the results drift past 0.01 % of the cell or the units no longer answer in time.
+max_paced=(0 20 5 3 2 2 1)
+if [ -n "$pace" ] && [[ "$units" =~ ^[1-6]$ ]] &&
+    ! awk -v x="$scale" -v m="${max_paced[$units]}" 'BEGIN { exit !(x <= m) }'; then
+    echo "tools/run.sh: at --time-scale $scale the paced chain of $units unit(s) cannot keep up" \
+         "(at most ${max_paced[$units]}); add --no-pace to run the line without its line time" >&2
+    exit 2
+fi
 [ -t 0 ] && [ -t 1 ] || { echo "tools/run.sh: needs a terminal" >&2; exit 2; }
 
 source tools/prerequisites.sh
@@ -66,15 +76,6 @@ cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 # refuses a bad one at the start of every program, the check's included).
 export QUORVEL_TIME_SCALE=$scale
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
-# Paced, the line keeps its real time while the program's time-outs and readings shrink with the
-# scale: above these (measured for six units; for fewer, from the line time each unit's poll
-# takes) the units no longer answer in time or the results drift past 0.01 % of the cell.
-max_paced=(0 20 10 6 5 4 3)
-if [ -n "$pace" ] && ! awk -v x="$scale" -v m="${max_paced[$units]}" 'BEGIN { exit !(x <= m) }'; then
-    echo "tools/run.sh: at --time-scale $scale the paced chain of $units unit(s) cannot keep up" \
-         "(at most ${max_paced[$units]}); add --no-pace to run the line without its line time" >&2
-    exit 2
-fi
 
 made_root=""
 if [ -z "$root" ]; then

@@ -36,17 +36,18 @@ void BM_PacedChainAtScale(benchmark::State& state)
                 "%d log codes%s\n",
                 units, scale, volumes.c_str(), worst, wall, codes, worst <= 0.01 ? "" : "  (beyond 0.01 %)");
 }
-// By default the scale the run command allows six paced units and one above it; the whole
-// sweep, which takes many minutes, with QUORVEL_BENCH_SWEEP=1.
+// By default the largest scale the run command allows one and three paced units; the whole
+// sweep, which takes the better part of an hour, with QUORVEL_BENCH_SWEEP=1.
 int Register()
 {
     const char* sweep = std::getenv("QUORVEL_BENCH_SWEEP");
     auto* bench = benchmark::RegisterBenchmark("BM_PacedChainAtScale", BM_PacedChainAtScale);
     if (sweep && std::string(sweep) == "1") {
         bench->Args({1, 4})->Args({1, 10})->Args({1, 20});
-        bench->ArgsProduct({{2, 3}, {3, 5, 10}})->ArgsProduct({{6}, {1, 2, 3, 4, 5, 10}});
+        bench->ArgsProduct({{2, 3}, {3, 5, 10}})->ArgsProduct({{4, 5}, {2, 3}});
+        bench->ArgsProduct({{6}, {1, 2, 3, 4, 5, 10}});
     } else {
-        bench->Args({6, 2})->Args({6, 4});
+        bench->Args({1, 20})->Args({3, 3});
     }
     bench->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
     return 0;

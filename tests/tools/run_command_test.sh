@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
+# tools/run.sh driven in tmux at 80x24: six units at time scale 2 (unpaced: six paced units serve
+# no scale above 1, which the run command refuses first), each idle screen by TAB and its
 # digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, two
 # outputs named on the status line, the setup's report options walked without an error, the
 # power cut with F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done
@@ -21,8 +22,10 @@ trap finish EXIT
 
 ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
 
+tools/run.sh --units 6 --time-scale 2 </dev/null >"$work/refused" 2>&1 && fail "a paced scale the chain cannot serve was taken"
+grep -qF "at most 1); add --no-pace" "$work/refused" || fail "no reason for the refused scale: $(cat "$work/refused")"
 tmux new-session -d -s "$session" -x 80 -y 24 \
-    "tools/run.sh --root $root --time-scale 2; echo \$? > $work/status; sleep 600"
+    "tools/run.sh --root $root --time-scale 2 --no-pace; echo \$? > $work/status; sleep 600"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to $2 seconds for the panel to show the text.
