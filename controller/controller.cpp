@@ -59,12 +59,14 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
 
 CConsoleBase* CController::ConsoleBase() const { return m_pConsole->GetConsole(); }
 
-void CController::CheckForReset()
+bool CheckForReset()
 {
     const std::string marker = NPlatform::Path("/var/opt/lib/zdx_reset");
-    if (::access(marker.c_str(), F_OK) != 0) return;
-    ::unlink(marker.c_str());
-    CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors, CMessage(NNamedValues::EValue(4700)));
+    // Every slot starts at once: only the unlink that succeeded has seen the marker.
+    if (::unlink(marker.c_str()) != 0) return false;
+    CMessageQueue::Instance().AddMessage(CMessageQueue::eQueueErrors,
+                                         CMessage(NNamedValues::eResetToFactoryDefaults));
+    return true;
 }
 
 void CController::Initialize()
@@ -88,6 +90,7 @@ void CController::ProcessAKey()
     // The PC's operation service marks the live record busy once its start command is in the
     // pipe. Read before the key: when it reads busy and the pass finds no byte at all, the
     // command was dropped (by a dialog that read it), and the record would read busy for ever.
+    PublishStandardVolumes();
     const bool startAnnounced = m_pAnalyzer->LiveOperation() != NOperation::eNone;
     const EKeyCode key = m_pConsole->GetKey();
     const CConsoleBase* base = ConsoleBase();
@@ -183,6 +186,7 @@ void CController::RunFrontEndCommand(EKeyCode key)
     case eKeySetAMCalibration: m_pAnalyzer->SetAMCalibration(base->GetFrontEndAMCalData()); break;
     default: break;
     }
+    PublishStandardVolumes();
 }
 
 void CController::UpdateIdleDisplay()
@@ -261,3 +265,17 @@ bool CController::ClearCurrentMessage() const
 }
 
 void CController::ClearFrontEndMessages() { m_pLog->ClearMessages(); }
+
+void CController::SetStandardVolumesOut(float* volumes)
+{
+    m_pStandardVolumes = volumes;
+    PublishStandardVolumes();
+}
+
+void CController::PublishStandardVolumes() const
+{
+    if (!m_pStandardVolumes) return;
+    const CNumVector<DCalibrationVolume>& standards = SSetupOptions::Instance().m_sCalibrationData.m_aStandardVolumes;
+    for (unsigned i = 0; i < 3; ++i)
+        m_pStandardVolumes[i] = i < standards.GetCount() ? static_cast<float>(standards[i].m_tValue) : 0.0f;
+}

@@ -8,10 +8,16 @@
 #include "frame/option_group.h"
 #include "frame/virtualconsole.h"
 
+#include <string>
+
 class CAnalyzer;
 class CControllerConsole;
 class ILogHandler;
 struct SAnalysisParameters;
+
+// The marker a factory reset leaves: the one process that removes it queues the notice and
+// gets true.
+bool CheckForReset();
 
 class CController {
 public:
@@ -62,9 +68,22 @@ public:
     void SetUp();
 
     // ---- restricted access and the stick transfer
+    // Key 2: ESCAPE within a second asks for the service code, finish for the quality-test one.
     void EnterRestrictedMode();
+    // True when the operator enters the code; the title goes on line 0.
+    bool CheckPassword(std::string const& code, std::string title);
+    void EditServiceParameters();
+    void EnterQltyTestMenu();
+    // Copies the calibration file of that name to the stick (toStick) or from it; true when it
+    // was read and written whole.
+    bool TransferCalibrationFile(std::string const& name, bool toStick);
     void CopyCalibrationToStick();
     void LoadCalibrationFromStick();
+
+    // ---- what the PC's calibration read shows
+    // Where the slot's calibration-standard volumes are published (null: nowhere): at once, on
+    // every pass of the key loop and after each front-end command.
+    void SetStandardVolumesOut(float* volumes);
 
 private:
     // True when Next or CLEAR has put a message on the screen.
@@ -74,7 +93,8 @@ private:
     CConsoleBase* ConsoleBase() const;
     // The silent unit's message in place of a reading; false while the unit answers.
     bool ShowNotAnswering() const;
-    void CheckForReset();
+    // "Insert USB stick": true on ENTER, false on ESCAPE.
+    bool WaitForStick();
 
     TFormattedValue<NNamedValues::EValue> m_tIdleItem;
     CControllerConsole* m_pConsole;
@@ -83,4 +103,7 @@ private:
     CTimer m_cTimer;
     bool m_fMessageOnScreen;
     int m_iUIPid;
+    float* m_pStandardVolumes = nullptr;
+
+    void PublishStandardVolumes() const;
 };

@@ -73,9 +73,9 @@ void CControllerConsole::PrintScreen() const
     CSerialTransmit job;
     std::ostream& os = job.OutputStream();
     WriteRecord(os, m_pConsole->GetUnitString());
-    for (const std::string& line : m_aszLine) {
-        WriteRecord(os, line);
-    }
+    WriteRecord(os, m_aszLine[eLine0]);
+    WriteRecord(os, m_aszLine[eLine1]);
+    WriteRecord(os, ShownEntryLine());
     // A full queue drops the print; the job's destructor removes its file.
     static_cast<void>(job.Spool());
 }

@@ -101,6 +101,9 @@ public:
     EKeyCode Edit(const std::string& prompt, TFormattedValue<T>* value, bool displayOnly);
     EKeyCode Edit(const std::string& prompt, TFormattedValue<std::string>* value,
                   bool displayOnly);
+    // A code: line 2, the mirror and a print screen show '*' for each typed character, and
+    // line 2 is blank once the entry ends. The value gets the typed text.
+    EKeyCode EditCode(const std::string& prompt, TFormattedValue<std::string>* value);
 
     // Choice and group editors: prompt on line 1, the choice on line 2 (a group walk puts its
     // title on line 0). Keys are polled, 0.2 s apart after a key that does not end the edit.
@@ -150,6 +153,8 @@ private:
     // The entry's width, never negative.
     std::size_t EntryWidth() const;
     void PrintScreen() const;
+    // Line 2 as it may be shown: under a code entry, '*' for each typed character.
+    std::string ShownEntryLine() const;
     void PrintVersion() const;
 
     CConsoleBase* m_pConsole;
@@ -159,5 +164,8 @@ private:
     int m_iDecimalPointColumn;
     int m_iWindowOffset;
     bool m_fTextMode;
+    bool m_fMasked = false;
+    // Under a code entry: how many characters from the line's start were typed.
+    std::size_t m_uiTyped = 0;
     CTimeTimer m_tBeepTimer;
 };

@@ -46,6 +46,7 @@ void TaskControl(const STaskControlData& data, int uiPid)
                        &shared.m_acAnalysisInfo[STaskUIShared::eEmptyChamberInfo],
                        &shared.m_acAnalysisInfo[STaskUIShared::eStandardInfo], &log);
     CController controller(&console, &analyzer, &log, uiPid);
+    controller.SetStandardVolumesOut(shared.m_aflStandardVolumes);
     analyzer.LoadDataSetsFromDisk();
     controller.Initialize();
     controller.StartInputLoop();

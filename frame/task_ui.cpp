@@ -263,6 +263,9 @@ void CTaskUI::RunPass(int waitMs)
         m_cSerial.CheckFDActivity(&read, TargetPipe(), remote);
         m_cKeyPad.ProcessChars(&read, remote);
     }
+    // Script commands held for the units' pipes go on as far as the pipes take them, whether
+    // a PC is connected or not: no pass ever waits for a unit.
+    for (auto& channel : m_apScriptChannels) channel->Pump();
     CTimeOneShot::Tick();
     if (m_ulPasses % 10 == 0) {
         m_cDisplay.CheckUpdateScreen();

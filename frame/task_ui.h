@@ -29,7 +29,8 @@ struct STaskUIShared {
           m_cScreen(),
           m_cLogMonitor(m_cSemaphore, m_acLogBuffer, cusLogBufferSize),
           m_cEvents(m_cSemaphore),
-          m_cScriptSystem(m_cEvents, 1)
+          m_cScriptSystem(m_cEvents, 1),
+          m_aflStandardVolumes()
     {
         std::memset(m_cScreen.m_aszLines, ' ', sizeof m_cScreen.m_aszLines);
     }
@@ -47,6 +48,9 @@ struct STaskUIShared {
     // The slot's script control events; the slot's process becomes the waiter.
     CEventGroup m_cEvents;
     CScrSystemArm m_cScriptSystem;
+    // The calibration-standard volumes of the three inserts the slot's process uses now, for
+    // the PC's calibration read.
+    float m_aflStandardVolumes[3];
 };
 
 // GCC and Clang give the offsets of this non-standard-layout record as laid out.
@@ -60,6 +64,8 @@ static_assert(offsetof(STaskUIShared, m_cLogMonitor) > offsetof(STaskUIShared, m
 static_assert(offsetof(STaskUIShared, m_acLogBuffer) > offsetof(STaskUIShared, m_cLogMonitor));
 static_assert(offsetof(STaskUIShared, m_cEvents) == offsetof(STaskUIShared, m_acLogBuffer) + 1024);
 static_assert(offsetof(STaskUIShared, m_cScriptSystem) > offsetof(STaskUIShared, m_cEvents));
+static_assert(offsetof(STaskUIShared, m_aflStandardVolumes) ==
+              offsetof(STaskUIShared, m_cScriptSystem) + sizeof(CScrSystemArm));
 #pragma GCC diagnostic pop
 
 // What the user-interface process gets of each slot.
@@ -79,9 +85,9 @@ static_assert(sizeof(STaskUIData) == 3 * sizeof(void*));
 #include "frame/physicalkeypad.h"
 #include "frame/physicalscreen.h"
 #include "frame/ready_wait.h"
-#include "remote/combe.h"
 #include "remote/cominitm.h"
 #include "remote/commanum.h"
+#include "remote/comoperm.h"
 #include "remote/comdlink.h"
 #include "remote/comphys.h"
 #include "remote/comstartm.h"

@@ -93,9 +93,18 @@ std::size_t CControllerConsole::EntryWidth() const
     return static_cast<std::size_t>(std::max(m_sFormat.m_iWidth, 0));
 }
 
+std::string CControllerConsole::ShownEntryLine() const
+{
+    std::string line = m_aszLine[eLine2];
+    if (m_fMasked) {
+        for (std::size_t i = 0; i < line.size(); ++i) line[i] = i < m_uiTyped ? '*' : ' ';
+    }
+    return line;
+}
+
 void CControllerConsole::ShowEntry()
 {
-    const std::string& line = m_aszLine[eLine2];
+    const std::string line = ShownEntryLine();
     const auto offset = static_cast<std::size_t>(m_iWindowOffset);
     m_pConsole->SetLine(eLine2, offset < line.size() ? line.substr(offset, ciWindowWidth)
                                                      : std::string());
@@ -130,6 +139,7 @@ bool CControllerConsole::InsertCharacter(char key)
         line.resize(position, ' ');
     }
     line[position - 1] = c;
+    m_uiTyped = position;
     AdvanceCursor();
     ShowEntry();
     return true;
@@ -177,6 +187,7 @@ bool CControllerConsole::DeleteCharacter()
         line.resize(position, ' ');
     }
     line[position - 1] = ' ';
+    m_uiTyped = position - 1;
     if (m_iCursorColumn == m_iDecimalPointColumn) {
         m_iDecimalPointColumn = 0;
     }
@@ -193,6 +204,7 @@ void CControllerConsole::ClearEntry()
         line.resize(width, ' ');
     }
     std::fill_n(line.begin(), width, ' ');
+    m_uiTyped = 0;
     WriteLine(eLine2, line, false);
     m_iCursorColumn = 1;
     m_iWindowOffset = 0;
@@ -287,6 +299,25 @@ EKeyCode CControllerConsole::Edit(const std::string& prompt, TFormattedValue<std
 {
     m_fTextMode = true;
     return SubEdit(prompt, value, displayOnly);
+}
+
+EKeyCode CControllerConsole::EditCode(const std::string& prompt, TFormattedValue<std::string>* value)
+{
+    m_fTextMode = true;
+    m_fMasked = true;
+    m_uiTyped = 0;
+    // Masked also if the value came with a text: none of it counts as typed.
+    TFormattedValue<std::string> entry(std::string(), value->GetFormat().m_iWidth,
+                                       value->GetFormat().m_iPrecision,
+                                       value->GetFormat().m_chEntryCharacter);
+    const EKeyCode key = SubEdit(prompt, &entry, false);
+    if (key == eKeyEnter || key == eKeyFinish) value->m_tValue = entry.m_tValue;
+    m_fMasked = false;
+    m_uiTyped = 0;
+    WriteLine(eLine2, std::string(), false);
+    HideCursor();
+    m_pConsole->UpdateDisplay();
+    return key;
 }
 
 template <class T>

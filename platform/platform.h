@@ -73,6 +73,13 @@ bool ReadModemLines(const std::string& fixedPath, int& bits);
 // (NPlatform::Host::ServerPort). Returns the descriptor, or -1.
 int OpenServerSocket(int type, int boardPort);
 
+// Mounts the device at the fixed path on the fixed mount point (mount data empty) and takes it
+// off again. 0 or the error number. The host build never really mounts: its USB stick is a
+// directory standing in (NPlatform::Host::InsertStick).
+int Mount(const std::string& fixedDevice, const std::string& fixedMountPoint, const std::string& fsType,
+          unsigned long flags);
+int Unmount(const std::string& fixedMountPoint, int flags);
+
 // True where the analyzer units are simulated (the host build): only there may the stand-in of
 // the unit application be loaded into a unit.
 bool UnitsAreSimulated();

@@ -29,6 +29,7 @@ SAMLink::SAMLink(const STaskUIData* slots)
     for (unsigned i = 0; i < ciSlots; ++i) {
         SSlot& slot = m_asSlots[i];
         slot.m_pStatus = slots[i].m_pAMStatus;
+        slot.m_pShared = slots[i].m_pShared;
         if (STaskUIShared* shared = slots[i].m_pShared)
             for (int k = 0; k < 3; ++k) slot.m_apInfo[k] = &shared->m_acAnalysisInfo[k];
     }
@@ -79,6 +80,11 @@ SSharedAnalysisInfo* SAMLink::EmptyChamberRun(unsigned int slot) const
     return Info(slot, STaskUIShared::eEmptyChamberInfo);
 }
 SSharedAnalysisInfo* SAMLink::StandardRun(unsigned int slot) const { return Info(slot, STaskUIShared::eStandardInfo); }
+
+const float* SAMLink::StandardVolumes(unsigned int slot) const
+{
+    return slot < ciSlots && m_asSlots[slot].m_pShared ? m_asSlots[slot].m_pShared->m_aflStandardVolumes : nullptr;
+}
 
 std::string SAMLink::SerialWord(const SAMStatus& status)
 {

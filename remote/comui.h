@@ -12,6 +12,7 @@
 
 struct SAMStatus;
 struct STaskUIData;
+struct STaskUIShared;
 
 class SAMLink {
 public:
@@ -32,6 +33,8 @@ public:
     SSharedAnalysisInfo* Live(unsigned int slot) const;
     SSharedAnalysisInfo* EmptyChamberRun(unsigned int slot) const;
     SSharedAnalysisInfo* StandardRun(unsigned int slot) const;
+    // The three calibration-standard volumes the slot's process publishes; null as above.
+    const float* StandardVolumes(unsigned int slot) const;
 
     // The first blank-separated word of the unit's serial number, at most 8 characters, read
     // within the block's array whether or not it holds a terminator.
@@ -42,6 +45,7 @@ public:
 private:
     struct SSlot {
         SAMStatus* m_pStatus = nullptr;
+        STaskUIShared* m_pShared = nullptr;
         SSharedAnalysisInfo* m_apInfo[3] = {nullptr, nullptr, nullptr};
     };
     SSharedAnalysisInfo* Info(unsigned int slot, int which) const;

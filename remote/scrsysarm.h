@@ -6,7 +6,11 @@
 
 #include "foundation/eventgroup.h"
 #include "foundation/semaphore.h"
+#include "remote/scrctrl.h"
+#include "remote/scrdata.h"
 #include "remote/scrlogm.h"
+#include "remote/scrprcs.h"
+#include "remote/scrrec.h"
 
 #include <cstddef>
 
@@ -16,6 +20,8 @@ public:
     // Blocks of recorded data: 256 for the tables and one spare.
     static constexpr unsigned short cusRecordBlocks = 256;
     static constexpr unsigned short cusRecordBlockSize = 1024;
+    // The longest script the PC may send, for the channel that takes it and the unit that reads it.
+    static constexpr unsigned int cuiMaxScriptLength = 65536;
 
     // The route byte of a script command among the screen pipe's key codes.
     static constexpr unsigned char cucRoute = 149;
@@ -30,17 +36,24 @@ public:
         eCommandDone = 7
     };
 
-    // The process identifier is 1 in every slot.
+    // The process identifier is 1 in every slot. The control, the recorded data and the
+    // recording task observe the process in that order.
     CScrSystemArm(CEventGroup& events, unsigned short id);
-    // Removes the semaphore with the rest; only the owner of the shared block calls it.
+    // Unlinks, then ends the parts in reverse and the semaphore last; only the owner of the
+    // shared block calls it. What the slot's process allocated (a script, the parameter buffer,
+    // the recording timer's links) is left to that process's heap and timer list.
     ~CScrSystemArm();
     CScrSystemArm(const CScrSystemArm&) = delete;
     CScrSystemArm& operator=(const CScrSystemArm&) = delete;
 
     CScrLogMonitor& GetLogMonitor() { return m_cLogMonitor; }
     CSemaphore& GetSemaphore() { return m_cSemaphore; }
-    CEventGroup& GetEvents() { return *m_pEvents; }
-    unsigned short GetId() const { return m_usId; }
+    CScrProcess& GetProcess() { return m_cProcess; }
+    CScrControl& GetControl() { return m_cControl; }
+    CScrRecData& GetRecData() { return m_cRecData; }
+    CScrRecTask& GetRecTask() { return m_cRecTask; }
+    CEventGroup& GetEvents() { return m_cControl.GetEvents(); }
+    unsigned short GetId() const { return m_cProcess.GetId(); }
 
     // Script commands for the screen pipe, each written whole in one write (see
     // foundation/pipe_write.h): true when it went in, false when it was dropped. A script too
@@ -50,29 +63,31 @@ public:
     static bool PipeCommandContinueData(int fd, char route, float value);
 
     // Reads one script command after its route byte: the sub-command and exactly its data
-    // (remote/scrpipecmd.h). Until the script engine is here, the command is only recorded.
+    // (remote/scrpipecmd.h), and carries it out. A script of at most cuiMaxScriptLength bytes
+    // goes to the received-script handler; a longer one is read on and dropped unkept.
     void ReadPipeCommand(int fd);
+
+    // Takes a script read from the pipe (new[], length bytes) and owns it from then on.
+    using TReceivedScriptHandler = void (*)(CScrSystemArm& system, char* script, unsigned int length);
+    // Process-wide; null restores the default, which runs the script when the unit is idle and
+    // else drops it. A fuzz harness takes the scripts instead of running them.
+    static void SetReceivedScriptHandler(TReceivedScriptHandler handler);
+    // The default: hands an idle process the script and runs it to its end.
+    static void RunReceivedScript(CScrSystemArm& system, char* script, unsigned int length);
     // The last sub-command read (-1: none, or the pipe ended first) and its data length.
     int GetLastPipeCommand() const { return m_iLastPipeCommand; }
     unsigned long GetLastPipeDataLength() const { return m_ulLastPipeDataLength; }
 
 private:
-    // The view of one record block: its data, whether it owns them, its room in bytes.
-    struct SRecBlockView {
-        char* m_pData;
-        bool m_fOwns;
-        unsigned short m_usRoom;
-    };
-
     alignas(4) char m_acLogMemory[cusLogSize];
     // The block views, then the blocks.
-    alignas(alignof(SRecBlockView)) char
-        m_acRecordMemory[(cusRecordBlocks + 1) * (sizeof(SRecBlockView) + cusRecordBlockSize)];
+    alignas(alignof(CScrRecBlock)) char m_acRecordMemory[CScrRecBlockSet::MemoryBytes(cusRecordBlocks)];
     CSemaphore m_cSemaphore;
-    // The script process's identifier and the script control's event group.
-    unsigned short m_usId;
-    CEventGroup* m_pEvents;
+    CScrProcess m_cProcess;
+    CScrControl m_cControl;
     CScrLogMonitor m_cLogMonitor;
+    CScrRecData m_cRecData;
+    CScrRecTask m_cRecTask;
     int m_iLastPipeCommand = -1;
     unsigned long m_ulLastPipeDataLength = 0;
 

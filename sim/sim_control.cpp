@@ -10,6 +10,9 @@ namespace {
 
 // Far beyond any chamber; keeps the gas arithmetic in range.
 constexpr double cdMaxVolume = 1e5;
+// The room an instrument may stand in.
+constexpr double cdLowestCelsius = -10.0;
+constexpr double cdHighestCelsius = 60.0;
 
 std::vector<std::string_view> Words(std::string_view line)
 {
@@ -61,6 +64,18 @@ bool ParseSimControl(std::string_view line, SSimControl& control, std::string& e
         control = parsed;
         return true;
     }
+    if (command == "temperature") {
+        if (words.size() != 3) return bad("usage: temperature UNIT CELSIUS");
+        long unit = 0;
+        if (!NSimText::ParseLong(words[1], unit) || unit < 1 || unit > static_cast<long>(CSimChain::cuiMaxUnits))
+            return bad("the unit is 1 to 6");
+        parsed.m_eKind = SSimControl::EKind::eTemperature;
+        parsed.m_iUnit = static_cast<int>(unit);
+        if (!Number(words[2], parsed.m_dCelsius) || !(parsed.m_dCelsius >= cdLowestCelsius && parsed.m_dCelsius <= cdHighestCelsius))
+            return bad("the temperature is -10 to 60 C");
+        control = parsed;
+        return true;
+    }
     const bool sample = command == "sample";
     if (!sample && command != "volumes") return bad("unknown command");
     if (words.size() != (sample ? 3u : 4u)) return bad(sample ? "usage: sample UNIT CM3" : "usage: volumes UNIT CELL EXPANSION");
@@ -95,6 +110,11 @@ bool ApplySimControl(const SSimControl& control, CSimChain& chain, std::string& 
         return false;
     }
     CSimGasModel& gas = chain.Unit(control.m_iUnit - 1).Gas();
+    if (control.m_eKind == SSimControl::EKind::eTemperature) {
+        gas.Config().m_dWallCelsius = control.m_dCelsius;
+        done = unitName + ": wall at " + NSimText::FormatG(control.m_dCelsius) + " C";
+        return true;
+    }
     const SSimGasConfig& config = gas.Config();
     const int insert = std::clamp(config.m_iInsert, 0, 2);
     // Some gas must stay in the cell around the sample.

@@ -4,6 +4,7 @@
 //   sample <unit> <cm3>                  a sample of that volume in the unit's cell (0 empties it)
 //   volumes <unit> <cell> <expansion>    the unit's true volumes with the insert in place now
 //   power                                the units' power cut and restored (their gas stays)
+//   temperature <unit> <celsius>         the unit's wall temperature (-10 to 60); the gas follows
 // Units count from 1, as on the panel. Blanks separate the words.
 
 #include <cstddef>
@@ -14,13 +15,14 @@
 class CSimChain;
 
 struct SSimControl {
-    enum class EKind { eSample, eVolumes, ePower };
+    enum class EKind { eSample, eVolumes, ePower, eTemperature };
 
     EKind m_eKind = EKind::ePower;
     int m_iUnit = 0;  // 1 to 6
     double m_dSample = 0.0;
     double m_dCell = 0.0;
     double m_dExpansion = 0.0;
+    double m_dCelsius = 0.0;
 };
 
 // Longer lines are dropped whole.

@@ -143,7 +143,10 @@ std::string RenderPicture(const SSimPicture& picture)
             const bool cursor = picture.m_fCursorVisible && picture.m_iCursorRow == row &&
                                 picture.m_iCursorColumn == column;
             if (cursor) out += "\x1b[7m";
-            AppendLatin1(out, static_cast<unsigned char>(picture.m_aacRows[row][column]));
+            const auto code = static_cast<unsigned char>(picture.m_aacRows[row][column]);
+            // The display's code 255 lights the whole cell.
+            if (code == 255) out += "\u2588";
+            else AppendLatin1(out, code);
             if (cursor) out += "\x1b[27m";
         }
         out += "|\n";

@@ -1,5 +1,7 @@
 #include "sim/simulator.h"
 
+#include "sim/sim_state.h"
+
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 
@@ -73,6 +75,11 @@ std::vector<SSimAnswer> ParseSimAnswers(std::string_view bytes)
         answers.push_back({std::string(line.substr(0, first)), verdict == "ok", std::string(line.substr(second + 1))});
     }
     return answers;
+}
+
+std::string SimStatePath()
+{
+    return SimMemoryDirectory() + "/state";
 }
 
 CSimulator::CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptions& options)
@@ -261,6 +268,7 @@ void CSimulator::Poll(std::uint64_t maxWaitUs)
         std::lock_guard<std::mutex> lock(m_cMutex);
         const std::uint64_t now = NowUs();
         Process(now);
+        WriteState();
         const std::uint64_t next = m_cChain.NextEventUs();
         if (next != std::numeric_limits<std::uint64_t>::max()) {
             const double realUs = static_cast<double>(next > now ? next - now : 0) / m_sOptions.m_dTimeScale;
@@ -351,6 +359,37 @@ void CSimulator::Answer(const std::string& line, bool done, const std::string& m
     // One write: a reader never sees half a line but at the file's end.
     [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
     ::close(fd);
+}
+
+void CSimulator::WriteState()
+{
+    // Only the sandbox's simulator keeps a state file, and not more than five times a second.
+    if (m_iControl < 0) return;
+    const std::uint64_t now = NPlatform::MonotonicUs();
+    if (m_ulStateWrittenUs != 0 && now - m_ulStateWrittenUs < 200000) return;
+    std::vector<SSimUnitState> units;
+    for (int i = 0; i < m_cChain.UnitCount(); ++i) {
+        const CSimUnit& unit = m_cChain.Unit(i);
+        SSimUnitState state;
+        state.m_iUnit = i + 1;
+        for (int v = 0; v < 4; ++v) state.m_aiValves[v] = unit.PhysicalValves()[v];
+        state.m_cPower = unit.State().m_cPowerLED;
+        state.m_cBusy = unit.State().m_cBusyLED;
+        state.m_dGaugePsig = unit.Gas().GaugeA();
+        state.m_dGasCelsius = unit.Gas().GasKelvinA() - 273.15;
+        units.push_back(state);
+    }
+    const std::string text = FormatSimState(units);
+    m_ulStateWrittenUs = now;
+    if (text == m_szStateWritten) return;
+    const std::string path = SimStatePath();
+    const std::string partial = path + ".partial";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    if (whole && ::rename(partial.c_str(), path.c_str()) == 0) m_szStateWritten = text;
+    else ::unlink(partial.c_str());
 }
 
 void CSimulator::ClearWrites()

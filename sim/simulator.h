@@ -65,6 +65,7 @@ private:
     void ReadControl();
     void HandleControl(std::string_view bytes);
     void Answer(const std::string& line, bool done, const std::string& message) const;
+    void WriteState();
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
@@ -87,6 +88,8 @@ private:
     std::FILE* m_pTrace = nullptr;
     std::string m_szLineWrites;
     std::string m_szInterconnectWrites;
+    std::string m_szStateWritten;
+    std::uint64_t m_ulStateWrittenUs = 0;
 };
 
 // Where the memory files of the units live (real path).
@@ -105,3 +108,6 @@ struct SSimAnswer {
     std::string m_szMessage;
 };
 std::vector<SSimAnswer> ParseSimAnswers(std::string_view bytes);
+// The units' state as they stand (sim/sim_state.h), replaced whole at most five times a second
+// when it changed (real path).
+std::string SimStatePath();

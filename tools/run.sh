@@ -3,7 +3,8 @@
 # program with its front panel drawn in this terminal. Quit with Ctrl-C or Ctrl-].
 #   tools/run.sh [--root DIR] [--units N] [--normal|--reverse] [--sample CM3] [--chamber CM3]
 #                [--high-pressure] [--serials S1,S2,...] [--time-scale X] [--no-pace]
-#                [--no-printer] [--no-receiver] [--fault UNIT:KIND[=VALUE]]...
+#                [--no-printer] [--no-receiver] [--factory-reset] [--fault UNIT:KIND[=VALUE]]...
+#                [--data UNIT:FILE]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,19 +24,25 @@ usage: tools/run.sh [options]
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
   --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
   --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
+  --factory-reset    leave the factory-reset marker before the program starts
   --fault UNIT:KIND[=VALUE]
                      (repeatable) a fault of one unit, as the simulator takes it:
                      silent garbled wrong-address no-ack delay=MS leak=FRACTION
                      supply-low[=PSIG] stuck=VALVE, the boot loader's faults
                      (the README lists them), model=TEXT,
                      version=TEXT, no-app
+  --data UNIT:FILE   (repeatable) FILE put into the data directory of unit UNIT (1 to 6) before
+                     the start, each newer than the one before: the unit starts with it as its
+                     last run (the files of tests/reports/data/ are foam runs)
 Keys: see the legend under the panel; F2 places a sample in the shown unit's cell, F3 cuts the
-power. The program's output goes to <root>/quorvel8537.log, the units' to <root>/sim8537.log.
+power, F4 sends a line to the external port, F5 sets the shown unit's temperature, F6 puts the
+USB stick (<root>/usb-stick/) in or takes it out. The program's output goes to
+<root>/quorvel8537.log, the units' to <root>/sim8537.log.
 USAGE
     exit 2
 }
 
-root="" units=6 pace=--pace sim_args=() printer=1 receiver=1 scale=1
+root="" units=6 pace=--pace sim_args=() printer=1 receiver=1 factory_reset=0 data_args=() scale=1
 # Only the names here: the simulator's own parser checks the values (sim8537 --check, below).
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -48,6 +55,8 @@ while [ $# -gt 0 ]; do
         --no-pace) pace=""; shift ;;
         --no-printer) printer=0; shift ;;
         --no-receiver) receiver=0; shift ;;
+        --factory-reset) factory_reset=1; shift ;;
+        --data) [ $# -ge 2 ] || usage; data_args+=("$2"); shift 2 ;;
         *) usage ;;
     esac
 done
@@ -76,6 +85,17 @@ cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 # refuses a bad one at the start of every program, the check's included).
 export QUORVEL_TIME_SCALE=$scale
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
+# The units' serial numbers: --serials, else the simulator's 1001, 1002, ...
+serials=()
+for ((i = 0; i < ${#sim_args[@]}; i++)); do
+    [ "${sim_args[$i]}" = --serials ] && IFS=, read -r -a serials <<<"${sim_args[$((i + 1))]}"
+done
+for spec in "${data_args[@]}"; do
+    unit=${spec%%:*} file=${spec#*:}
+    [[ "$spec" == *:* && "$unit" =~ ^[1-6]$ ]] && [ "$unit" -le "$units" ] ||
+        { echo "tools/run.sh: --data $spec: UNIT:FILE with a unit of the chain" >&2; exit 2; }
+    [ -f "$file" ] || { echo "tools/run.sh: --data $spec: no such file" >&2; exit 2; }
+done
 
 made_root=""
 if [ -z "$root" ]; then
@@ -106,8 +126,31 @@ if [ ! -L "$root/var/opt/lib/print_filter" ]; then
     ln -s "$filters/Generic\Text only" "$root/var/opt/lib/print_filter"
 fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
+# The USB stick's file system, with the quality test's three marker files.
+if [ ! -d "$root/usb-stick" ]; then
+    mkdir -p "$root/usb-stick"
+    : >"$root/usb-stick/Pass1"; : >"$root/usb-stick/Pass2"; : >"$root/usb-stick/Pass3"
+fi
+# What a factory reset leaves for the program to find.
+if [ "$factory_reset" = 1 ]; then
+    mkdir -p "$root/var/opt/lib"
+    : >"$root/var/opt/lib/zdx_reset"
+fi
+# The data files asked for, in their order, each a second newer than the one before and newer
+# than any file the unit kept: the last one is the unit's newest run.
+stamp=$(date +%s)
+for spec in "${data_args[@]}"; do
+    unit=${spec%%:*} file=${spec#*:}
+    serial=${serials[$((unit - 1))]:-$((1000 + unit))}
+    dir="$root/var/opt/lib/8537/data/$serial"
+    mkdir -p "$dir"
+    cp "$file" "$dir/$(basename "$file")"
+    stamp=$((stamp + 1))
+    touch -d "@$stamp" "$dir/$(basename "$file")"
+done
 
 sim_pid=""
+saved_tty=$(stty -g 2>/dev/null || true)
 cleanup() {
     if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
         kill -TERM "$sim_pid" 2>/dev/null || true
@@ -120,6 +163,9 @@ cleanup() {
     if [ -n "$made_root" ]; then rm -rf "$made_root"; fi
 }
 trap cleanup EXIT
+# A closed terminal or a kill ends the run through the cleanup above.
+trap 'exit 129' HUP
+trap 'exit 143' TERM
 
 "$build/tools/sim8537" --root "$root" --units "$units" $pace "${sim_args[@]}" \
     >"$root/sim8537.log" 2>&1 &
@@ -133,6 +179,11 @@ done
 status=0
 "$build/tools/run8537" --root "$root" --program "$build/quorvel8537" \
     --log "$root/quorvel8537.log" || status=$?
+# A launcher killed outright could not give the terminal back (its guard ended the program).
+if [ "$status" -gt 128 ] && [ -n "$saved_tty" ]; then
+    stty "$saved_tty" 2>/dev/null || true
+    printf '\033[?25h\033[?1049l'
+fi
 if [ -n "$made_root" ]; then
     echo "The print jobs, transmission records, HTML files and mails went with the temporary sandbox."
 else

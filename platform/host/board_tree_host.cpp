@@ -12,18 +12,18 @@
 namespace {
 
 // Writes the file unless it is there already.
-bool WriteFirst(const std::string& fixedPath, const std::string& content)
+bool WriteFirst(const std::string& fixedPath, const std::string& content, mode_t mode = 0644)
 {
     const std::string path = NPlatform::Path(fixedPath);
     if (!NPlatform::MakeParentDirectories(path)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return errno == EEXIST;
     const bool whole = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     return ::close(fd) == 0 && whole;
 }
 
 const char* const caszDirectories[] = {
-    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt",
+    "/dev", "/etc/network", "/etc/ssmtp", "/opt/bin", "/var/opt/lib", "/var/www", "/mnt", "/mnt/usb",
 };
 
 }  // namespace
@@ -41,7 +41,11 @@ bool MakeBoardTree()
                    "auto lo\niface lo inet loopback\n\nauto eth0\niface eth0 inet static\n"
                    "\taddress " + address + "\n\tnetmask " + mask + "\n") &&
         WriteFirst("/etc/ssmtp/ssmtp.conf", "root=postmaster\nmailhub=mail\nhostname=quorvel8537\n") &&
-        WriteFirst("/var/opt/lib/zdx_bootversion", std::string(cszBootLoaderVersion) + "\n");
+        WriteFirst("/var/opt/lib/zdx_bootversion", std::string(cszBootLoaderVersion) + "\n") &&
+        // The restricted modes' codes, root only; the board gets its own at the factory.
+        WriteFirst("/var/opt/lib/zdx_access_codes",
+                   std::string("service=") + cszServiceCode + "\nquality-test=" + cszQualityTestCode + "\n",
+                   0600);
     if (!written) return false;
     SetCommandOutput("ifconfig",
                      "eth0      Link encap:Ethernet  HWaddr 00:50:C2:53:85:37\n"

@@ -266,12 +266,29 @@ int RunCommand(const std::vector<std::string>& argv, const std::string* input, s
     if (!IsStandIn(name)) return -1;
     Host::StandIns::Observe(name);
     std::string text;
-    if (output && ReadFile(ControlDir() + "/output/" + name, text)) *output += text;
+    const bool outputSet = ReadFile(ControlDir() + "/output/" + name, text);
+    if (output && outputSet) *output += text;
     if (ReadFile(ControlDir() + "/status/" + name, text)) return std::atoi(text.c_str());
+    // A ping without an answer set answers as the sandbox's network would.
+    if (name == "ping" && !outputSet) return Host::StandIns::Ping(argv, output);
     return Host::StandIns::Run(name, argv, input);
 }
 
 namespace Host {
+
+namespace StandIns {
+
+void RecordCommand(const std::vector<std::string>& argv) { Record(argv, nullptr); }
+
+bool ForcedStatus(const std::string& name, int* status)
+{
+    std::string text;
+    if (!ReadFile(ControlDir() + "/status/" + name, text)) return false;
+    *status = std::atoi(text.c_str());
+    return true;
+}
+
+}  // namespace StandIns
 
 void SetStorageSyncs(bool on)
 {

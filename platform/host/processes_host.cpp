@@ -32,11 +32,15 @@ std::string ReadProcFile(const std::string& path)
     return text;
 }
 
-std::vector<int> ChildProcesses(int parent)
+namespace {
+
+// The live processes whose parent (field 4 of their stat) or process group (field 5) is the
+// given one.
+std::vector<int> ProcessesWith(bool group, int wanted)
 {
-    std::vector<int> children;
+    std::vector<int> found;
     DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) return children;
+    if (proc == nullptr) return found;
     while (const dirent* entry = ::readdir(proc)) {
         const int pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
@@ -49,10 +53,24 @@ std::vector<int> ChildProcesses(int parent)
         std::istringstream fields(text.substr(close + 1));
         char state = 0;
         int ppid = 0;
-        if (fields >> state >> ppid && ppid == parent && state != 'Z') children.push_back(pid);
+        int pgrp = 0;
+        if (fields >> state >> ppid >> pgrp && (group ? pgrp : ppid) == wanted && state != 'Z')
+            found.push_back(pid);
     }
     ::closedir(proc);
-    return children;
+    return found;
+}
+
+}  // namespace
+
+std::vector<int> ChildProcesses(int parent)
+{
+    return ProcessesWith(false, parent);
+}
+
+std::vector<int> GroupProcesses(int group)
+{
+    return ProcessesWith(true, group);
 }
 
 }  // namespace NPlatform::Host

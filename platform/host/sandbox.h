@@ -157,6 +157,18 @@ int ServerPort(int type, int boardPort);
 // The same in the sandbox at another root (a program run on it, seen from outside).
 int ServerPort(const std::string& root, int type, int boardPort);
 
+// The simulated USB stick: a real directory standing in for its file system on the device at the
+// fixed path. While it is in, the sandbox's /dev/sda and the device exist, and a mount of that
+// device as "vfat" on /mnt/usb makes /mnt/usb a link to the directory (EBUSY while mounted,
+// EINVAL for another device or type, ENOENT without a device); an unmount puts an empty
+// directory back (EINVAL when nothing is mounted). Each call is recorded as a command
+// ({"mount", device, mount point, type, "MS_SYNCHRONOUS"|"0"}, {"umount", mount point,
+// "MNT_FORCE"|"0"}), and SetCommandStatus("mount"|"umount", e) fails it with e. Shared by forked
+// processes and other programs on the same root.
+void InsertStick(const std::string& realDirectory, const std::string& fixedDevice = "/dev/sda1");
+void RemoveStick();
+bool StickInserted();
+
 // Makes this process behave as the board would towards the unit application stand-in (false),
 // or as the host build does (true, the default).
 void SetUnitsSimulated(bool simulated);
@@ -176,8 +188,8 @@ namespace NPlatform::Host {
 
 // Lays out the board's directories under the sandbox root with a first configuration: eth0
 // static at 192.168.77.101 / 255.255.254.0 (and ifconfig's stand-in reporting it), a mail-relay
-// file and a boot-loader version file. Files already there are kept. False when the tree could
-// not be made.
+// file, a boot-loader version file and the access codes (owner only). Files already there are
+// kept. False when the tree could not be made.
 bool MakeBoardTree();
 
 // What MakeBoardTree writes first.
@@ -185,6 +197,9 @@ constexpr const char* cszBoardAddress = "192.168.77.101";
 constexpr const char* cszBoardMask = "255.255.254.0";
 constexpr const char* cszBoardBroadcast = "192.168.77.255";
 constexpr const char* cszBootLoaderVersion = "8537 BOOT V1.03";
+// The access codes of the service and quality-test modes.
+constexpr const char* cszServiceCode = "295-318-276";
+constexpr const char* cszQualityTestCode = "42-93-58";
 
 }  // namespace NPlatform::Host
 
@@ -192,6 +207,8 @@ namespace NPlatform::Host {
 
 // The live (not ended) children of a process, from /proc.
 std::vector<int> ChildProcesses(int parent);
+// The live processes of a process group, from /proc.
+std::vector<int> GroupProcesses(int group);
 // A /proc file read whole with plain reads (a stream throws when its process ends meanwhile);
 // empty when it cannot be read.
 std::string ReadProcFile(const std::string& path);

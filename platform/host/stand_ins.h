@@ -18,4 +18,13 @@ int Run(const std::string& name, const std::vector<std::string>& argv, const std
 // offset clock), as file times are, so that records and files can be put in the order made.
 long long MadeNs();
 
+// The ping of the sandbox: an address in the board's network (192.168.76.0 to 192.168.77.255)
+// answers four times; any other is unreachable (status 2, no loss line).
+int Ping(const std::vector<std::string>& argv, std::string* output);
+
+// Records a command as RunCommand does (seen by RecordedCommands).
+void RecordCommand(const std::vector<std::string>& argv);
+// The status SetCommandStatus gave the command's name; false when none is set.
+bool ForcedStatus(const std::string& name, int* status);
+
 }  // namespace NPlatform::Host::StandIns

@@ -7,6 +7,8 @@
 #include "frame/task_ui.h"
 #include "platform/platform.h"
 
+#include "support/resident_pages.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,16 +21,6 @@
 namespace {
 
 constexpr std::size_t cuiRecordsSize = 3 * sizeof(SSharedAnalysisInfo);
-
-std::size_t ResidentPages(const void* start, std::size_t size)
-{
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> vector((size + page - 1) / page);
-    if (::mincore(const_cast<void*>(start), size, vector.data()) != 0) return vector.size();
-    std::size_t resident = 0;
-    for (unsigned char v : vector) resident += v & 1;
-    return resident;
-}
 
 bool SharedHugePages()
 {

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <dirent.h>
 #include <fcntl.h>
@@ -338,6 +339,8 @@ TEST_F(HTMLTest, RewritesKeepTheirFileWhileAnotherIsNewer)
     std::string const own = m_szKept;
     // Another report with a later time, as after the clock was put back.
     m_sandbox.WriteFile("/var/www/40217/later.html", "another run");
+    // Later than any rewrite of the test's own file, in whatever second those fall.
+    SetFileTime(m_directory.PathTo("later.html"), ::time(nullptr) + 86400);
     SetFileTime(own, 1000);
     run.AddDataPoint(18, 8, 20, 120000);  // a cycle
     Write(run, false);

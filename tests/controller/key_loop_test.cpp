@@ -477,3 +477,30 @@ TEST_F(KeyLoopTest, FrontEndCommandsRunWithTheirPayloads)
 }
 
 }  // namespace
+
+// The PC's calibration read shows the standard volumes the slot uses now: published at once, on
+// every pass and after the PC's calibration record.
+TEST_F(KeyLoopTest, StandardVolumesArePublishedForThePC)
+{
+    float published[3] = {-1.0f, -1.0f, -1.0f};
+    Settings().m_sCalibrationData.m_aStandardVolumes[1].m_tValue = 2.5;
+    Controller().SetStandardVolumesOut(published);
+    EXPECT_EQ(published[1], 2.5f);
+    Settings().m_sCalibrationData.m_aStandardVolumes[2].m_tValue = 4.25;
+    Passes(1);
+    EXPECT_EQ(published[2], 4.25f);
+
+    SCalibrationData calibration{};
+    for (int i = 0; i < 3; ++i) {
+        calibration.m_aflCellVolume[i] = 10.1f;
+        calibration.m_aflExpansionVolume[i] = 5.1f;
+    }
+    const float standards[3] = {1.5f, 3.5f, 6.5f};
+    std::memcpy(calibration.m_alFurther, standards, sizeof standards);
+    m_screen.m_sFrontEndAMCalData = calibration;
+    m_screen.Key(eKeySetAMCalibration, m_screen.NowMs());
+    Passes(1);
+    EXPECT_EQ(published[0], 1.5f);
+    EXPECT_EQ(published[1], 3.5f);
+    EXPECT_EQ(published[2], 6.5f);
+}

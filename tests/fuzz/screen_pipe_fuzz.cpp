@@ -1,6 +1,7 @@
 // A slot's screen pipe as its console reads it: any bytes, then the pipe's end. Every byte is
 // taken in order, key codes come back as they are, the commands 149 and 150 never do, and
-// nothing is read past the input (a script's announced length allocates nothing).
+// nothing is read past the input (a script's announced length allocates at most the cap, and a
+// received script is taken here instead of run).
 #include "foundation/eventgroup.h"
 #include "foundation/semaphore.h"
 #include "frame/screen_mirror.h"
@@ -17,9 +18,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace {
+
+void TakeScript(CScrSystemArm&, char* script, unsigned int length)
+{
+    if (length > CScrSystemArm::cuiMaxScriptLength) std::abort();
+    delete[] script;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CSandbox sandbox;
+    CScrSystemArm::SetReceivedScriptHandler(TakeScript);
     static CSemaphore lock;
     static CEventGroup events(lock);
     static const auto scripts = std::make_unique<CScrSystemArm>(events, 1);

@@ -1,6 +1,7 @@
 // Bytes on the simulated units' control FIFO, cut into reads: every line is held to its bound,
 // a line is taken only as one whole command, and no command leaves a unit with a sample that does
-// not fit its cell or with volumes or pressures that are not finite.
+// not fit its cell, with volumes or pressures that are not finite, or with a wall temperature
+// outside -10 to 60 C.
 #include "fuzz_line.h"
 #include "sim/sim_chain.h"
 #include "sim/sim_control.h"
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!(config.m_dSampleVolume >= 0 && config.m_dSampleVolume < cell)) FuzzFault("a sample past its cell");
                 if (!std::isfinite(cell) || !std::isfinite(expansion) || expansion <= 0) FuzzFault("a volume out of range");
                 if (!std::isfinite(gas.GaugeA()) || !std::isfinite(gas.GaugeB())) FuzzFault("a pressure out of range");
+                if (!(config.m_dWallCelsius >= -10.0 && config.m_dWallCelsius <= 60.0)) FuzzFault("a wall temperature out of range");
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -263,9 +264,13 @@ TEST_F(ScriptProcessTest, LifecycleActsOnlyInItsStates)
     m_process.StartScript();
     m_process.DoneScript();
 
-    // A null script with a length is not taken.
+    // A null script with a length, or a length beyond 32 bits, is not taken.
     EXPECT_FALSE(m_process.SetScript(nullptr, 4, false));
     EXPECT_FALSE(m_process.IsLoaded());
+    if constexpr (sizeof(unsigned long) > 4) {
+        EXPECT_FALSE(m_process.SetScript(second.Data(), std::numeric_limits<unsigned long>::max(), false));
+        EXPECT_FALSE(m_process.IsLoaded());
+    }
 }
 
 // Starting or loading from inside a running script does nothing.

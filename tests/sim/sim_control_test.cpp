@@ -1,6 +1,9 @@
 // The simulated units' control FIFO: its lines as the run's front panel writes them, what a bad
-// line gets, and their effect on the units when they come through the FIFO.
+// line gets, and their effect on the units when they come through the FIFO; and the state file
+// in which the units show themselves to the run's panel.
 #include "sim/sim_control.h"
+
+#include "sim/sim_state.h"
 
 #include "platform/host/sandbox.h"
 #include "sim/sim_chain.h"
@@ -35,6 +38,16 @@ void Send(CSimulator& simulator, const std::string& bytes)
     ::close(fd);
     // The bytes wait in the FIFO, so the pass finds them without waiting.
     simulator.Poll(0);
+}
+
+std::string StateFile()
+{
+    const int fd = ::open(SimStatePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "(none)";
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::vector<SSimUnitConfig> TwoUnits()
@@ -225,4 +238,92 @@ TEST(SimControlTest, TheAnswersFileIsBegunAnewBeforeItPassesItsBound)
     const std::vector<SSimAnswer> answers = ParseSimAnswers(sandbox.ReadFile("/sim8537/answers"));
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ("sample 1 1", answers.back().m_szLine);
+}
+
+// ---- the state file the run's panel reads, and the temperature line
+
+TEST(SimStateTest, LinesRoundTripAndDescribeTheUnitForTheOperator)
+{
+    SSimUnitState unit;
+    unit.m_iUnit = 3;
+    unit.m_aiValves[0] = 1;
+    unit.m_cPower = '1';
+    unit.m_cBusy = '2';
+    unit.m_dGaugePsig = 0.012;
+    unit.m_dGasCelsius = 25.0;
+    SSimUnitState other = unit;
+    other.m_iUnit = 4;
+    other.m_aiValves[0] = 0;
+    other.m_aiValves[2] = other.m_aiValves[3] = 1;
+    const std::string text = FormatSimState({unit, other});
+    EXPECT_EQ(text, "unit 3 valves 1000 power 1 busy 2 psig 0.012 celsius 25.00\n"
+                    "unit 4 valves 0011 power 1 busy 2 psig 0.012 celsius 25.00\n");
+    const std::vector<SSimUnitState> read = ParseSimState(text + "garbage\nunit 7 valves 0000 power 0 busy 0 psig 0 celsius 0\n");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(DescribeSimState(read[0]), "Unit 3  power on, status blink  fill open, exp/vent/bypass shut  0.012 psig 25.00 C");
+    EXPECT_EQ(DescribeSimState(read[1]), "Unit 4  power on, status blink  vent/bypass open, fill/exp shut  0.012 psig 25.00 C");
+}
+
+TEST(SimStateTest, TemperatureLinesSetTheWallAndTheGasFollows)
+{
+    struct SCase {
+        const char* m_szLine;
+        bool m_fGood;
+    };
+    for (const SCase& c : {SCase{"temperature 1 35", true}, SCase{"temperature 6 -10", true}, SCase{"temperature 1 60", true},
+                           SCase{"temperature 1 60.5", false}, SCase{"temperature 1 -11", false},
+                           SCase{"temperature 0 25", false}, SCase{"temperature 1", false},
+                           SCase{"temperature 1 nan", false}, SCase{"temperature 1 25 3", false}}) {
+        SCOPED_TRACE(c.m_szLine);
+        SSimControl control;
+        std::string error;
+        EXPECT_EQ(ParseSimControl(c.m_szLine, control, error), c.m_fGood) << error;
+    }
+
+    CSandbox sandbox;
+    NPlatform::Host::CVirtualTime time;
+    CSimulator simulator({SimUnitConfig(10, "1001"), SimUnitConfig(10, "1002")}, {});
+    ASSERT_TRUE(simulator.IsOpen()) << simulator.Error();
+    Send(simulator, "temperature 2 35\n");
+    const CSimGasModel& gas = simulator.Chain().Unit(1).Gas();
+    EXPECT_DOUBLE_EQ(gas.WallCelsius(), 35.0);
+    EXPECT_DOUBLE_EQ(simulator.Chain().Unit(0).Gas().WallCelsius(), 25.0);
+    // The gas takes its heat time: after a second part of the way, after 20 s all of it.
+    NPlatform::Host::AdvanceMonotonic(1000000);
+    simulator.Poll(0);
+    const double afterOne = gas.GasKelvinA() - 273.15;
+    EXPECT_GT(afterOne, 26.0);
+    EXPECT_LT(afterOne, 34.0);
+    NPlatform::Host::AdvanceMonotonic(20000000);
+    simulator.Poll(0);
+    EXPECT_NEAR(gas.GasKelvinA() - 273.15, 35.0, 0.05);
+}
+
+TEST(SimStateTest, TheSimulatorKeepsTheStateFileAsTheUnitsStand)
+{
+    CSandbox sandbox;
+    NPlatform::Host::CVirtualTime time;
+    CSimulator simulator({SimUnitConfig(10, "1001"), SimUnitConfig(10, "1002")}, {});
+    ASSERT_TRUE(simulator.IsOpen()) << simulator.Error();
+    simulator.Poll(0);
+    std::vector<SSimUnitState> units = ParseSimState(StateFile());
+    ASSERT_EQ(units.size(), 2u) << StateFile();
+    EXPECT_EQ(units[1].m_cBusy, '0');
+    {
+        std::lock_guard<std::mutex> lock(simulator.Mutex());
+        simulator.Chain().Unit(1).SetLEDs('1', '2');
+        const int open[4] = {1, 0, 0, 0};
+        simulator.Chain().Unit(1).SetValves(open);
+    }
+    // Not more than five times a second.
+    simulator.Poll(0);
+    EXPECT_EQ(ParseSimState(StateFile())[1].m_cBusy, '0');
+    NPlatform::Host::AdvanceMonotonic(250000);
+    simulator.Poll(0);
+    units = ParseSimState(StateFile());
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[1].m_cBusy, '2');
+    EXPECT_EQ(units[1].m_cPower, '1');
+    EXPECT_EQ(units[1].m_aiValves[0], 1);
+    EXPECT_NEAR(units[0].m_dGasCelsius, 25.0, 0.01);
 }

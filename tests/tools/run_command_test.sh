@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # tools/run.sh driven in tmux at 80x24: six units at time scale 2 (unpaced: six paced units serve
 # no scale above 1, which the run command refuses first), each idle screen by TAB and its
-# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, two
+# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, the
 # outputs named on the status line, the setup's report options walked without an error, the
 # power cut with F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done
-# within 15 s with status 0, the outputs counted, and nothing left behind.
+# within 15 s with status 0, the outputs counted, and nothing left behind. Before the power cut:
+# the service mode's first prompt and the quality tests (the status LED's blink on the state
+# line, the USB test with the stick of F6). Unit 1 starts with a method-B pair of data files
+# (--data): Ctrl-P prints the recutting report over both runs. Then the launcher killed by
+# SIGHUP and by SIGKILL: nothing of the run left within 10 s, and a new run on the same root
+# shows its idle screens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -25,7 +30,7 @@ ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
 tools/run.sh --units 6 --time-scale 2 </dev/null >"$work/refused" 2>&1 && fail "a paced scale the chain cannot serve was taken"
 grep -qF "at most 1); add --no-pace" "$work/refused" || fail "no reason for the refused scale: $(cat "$work/refused")"
 tmux new-session -d -s "$session" -x 80 -y 24 \
-    "tools/run.sh --root $root --time-scale 2 --no-pace; echo \$? > $work/status; sleep 600"
+    "tools/run.sh --root $root --time-scale 2 --no-pace --data 1:tests/reports/data/foam-b1 --data 1:tests/reports/data/foam-b2; echo \$? > $work/status; sleep 600"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to $2 seconds for the panel to show the text.
@@ -46,6 +51,9 @@ for unit in 1 2 3 4 5 6; do
 done
 tmux send-keys -t "$session" Tab 1
 await "Unit1 SN1001" 20
+tmux send-keys -t "$session" C-p
+await "Queuing print job" 20
+await "Reload" 20
 tmux send-keys -t "$session" C-k
 await "KEYPAD MODE" 10
 tmux send-keys -t "$session" a c 3
@@ -89,14 +97,15 @@ grep -qF "sample 7" "$root/sim8537.log" && fail "a cancelled entry reached the u
 tmux send-keys -t "$session" F2 1 2 Enter
 await "Refused, nothing placed: unit 3: a sample of 12 cm3 does not fit its 10 cm3 cell" 10
 
-# Outputs show on the status line with their tools/outputs numbers: the version key and the
-# print screen each queue a transmission.
-await "No output sent yet" 10
+# Outputs show on the status line with their tools/outputs numbers: the recutting report's print
+# job, then the version key and the print screen each queue a transmission.
+outputs=${QUORVEL_BUILD_DIR:-build}/tools/outputs
+await "Last output: print job 1 queued" 10
 tmux send-keys -t "$session" C-v
-await "Last output: transmission 1: " 30
+await "Last output: transmission 2: " 30
 await "Reload" 30
 tmux send-keys -t "$session" C-d
-await "Last output: transmission 2: " 30
+await "Last output: transmission 3: " 30
 await "Reload" 30
 
 # The setup menu's report options with the default settings, one option after the other: the
@@ -118,6 +127,48 @@ screen | grep -qF "ERR" && fail "the report options show an error"
 tmux send-keys -t "$session" Escape
 await "Reload" 20
 
+# The service mode: Ctrl-B, then Esc within a second, the service code ('.' types its dashes),
+# the dialog's first prompt, Esc.
+tmux send-keys -t "$session" C-b Escape
+await "Password:" 10
+tmux send-keys -t "$session" 2 9 5 . 3 1 8 . 2 7 6
+await "***********" 10
+tmux send-keys -t "$session" Enter
+await "Nominal cell volume:" 20
+tmux send-keys -t "$session" Escape
+await "Reload" 20
+# The quality tests: Ctrl-B, Ctrl-W (finish), their code, the menu. The status LED blinks on the
+# state line under the panel; Enter walks the rest of the group back to the menu.
+tmux send-keys -t "$session" C-b C-w
+await "Password:" 10
+tmux send-keys -t "$session" 4 2 . 9 3 . 5 8 Enter
+await "Quality Test?" 20
+tmux send-keys -t "$session" Enter
+await "Status LED?" 10
+tmux send-keys -t "$session" C-n C-n Enter
+await "status blink" 10
+tmux send-keys -t "$session" C-n Enter
+await "Power LED?" 10
+tmux send-keys -t "$session" Enter Enter Enter Enter Enter Enter Enter Enter
+await "Analysis Test" 20
+# The CPU group's USB test with the run's stick, put in with F6.
+tmux send-keys -t "$session" C-n C-n
+await "CPU Test" 10
+tmux send-keys -t "$session" Enter Enter Enter
+await "USB?" 10
+tmux send-keys -t "$session" C-n Enter
+await "Insert, then Enter" 10
+tmux send-keys -t "$session" F6
+await "stick in" 10
+tmux send-keys -t "$session" Enter
+await "Passed" 20
+tmux send-keys -t "$session" Enter
+await "Remove, then Enter" 10
+tmux send-keys -t "$session" Enter
+await "Quality Test?" 10
+tmux send-keys -t "$session" C-w
+await "Reload" 20
+
 old=$(program | sort)
 tmux send-keys -t "$session" F3
 await "Power cut: 9 processes killed, the units reset" 20
@@ -137,11 +188,57 @@ for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done
 [ -f "$work/status" ] || fail "not done within 15 s of Ctrl-C"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
 # The kept sandbox's outputs are counted at the end.
-screen | grep -qF "The run sent 2 output(s)." || fail "no count of the outputs at the end"
+count=$("$outputs" "$root" --count)
+[ "$count" -ge 3 ] || fail "$count outputs, not the three sent"
+screen | grep -qF "The run sent $count output(s)." || fail "no count of the outputs at the end"
 for pid in $pids; do
     state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
     [ -z "$state" ] || [ "$state" = Z ] || fail "process $pid ($(cat /proc/$pid/comm)) left"
 done
 left=$(find "$root/dev" \( -type l -o -type p \) 2>/dev/null || true)
 [ -z "$left" ] || fail "left in the sandbox: $left"
+# The report of unit 1's two runs, among the outputs.
+sent=""
+for n in $(seq 50); do sent+=$("$outputs" "$root" "$n" 2>/dev/null) || break; done
+for text in "Analysis Prior to Recutting" "Repeat Analysis After Recutting" "Open Cell Volume:"; do
+    grep -qF -- "$text" <<<"$sent" || fail "no \"$text\" in the outputs"
+done
+
+# The launcher killed from outside, by a hang-up and outright: within 10 s nothing of the run is
+# left, and the next run on the same root starts and shows its idle screens.
+start_run() {
+    session=q8537-runtest-$$-$1
+    tmux new-session -d -s "$session" -x 80 -y 24 \
+        "tools/run.sh --root $root --time-scale 2 --no-pace; echo \$? > $work/status-$1; sleep 600"
+    await "Unit1 SN1001" 300
+    await "Reload" 120
+    pane=$(tmux display -p -t "$session" '#{pane_pid}')
+}
+for signal in HUP KILL; do
+    start_run "$signal"
+    launcher=$(named run8537)
+    [ -n "$launcher" ] || fail "no launcher under the pane"
+    pids=$(descendants "$pane")
+    [ "$(program | wc -l)" = 9 ] || fail "$(program | wc -l) processes of the program, not 9"
+    kill -"$signal" "$launcher"
+    for _ in $(seq 100); do
+        alive=""
+        for pid in $pids; do
+            state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+            if [ -n "$state" ] && [ "$state" != Z ]; then
+                alive="$alive $pid($(cat "/proc/$pid/comm" 2>/dev/null || true))"
+            fi
+        done
+        [ -z "$alive" ] && break
+        sleep 0.1
+    done
+    [ -z "$alive" ] || fail "left 10 s after SIG$signal to the launcher:$alive"
+done
+start_run again
+tmux send-keys -t "$session" Tab 6
+await "Unit6 SN1006" 20
+await "Reload" 20
+tmux send-keys -t "$session" C-c
+for _ in $(seq 150); do [ -f "$work/status-again" ] && break; sleep 0.1; done
+[ "$(cat "$work/status-again" 2>/dev/null)" = 0 ] || fail "the run after the killed launchers did not end with 0"
 echo "PASS"

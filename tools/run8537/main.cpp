@@ -6,19 +6,23 @@
 // A line under the legend names the last output the run sent, numbered as tools/outputs lists.
 //   run8537 --root DIR --program PATH --log FILE
 
+#include "foundation/filesystem.h"
 #include "platform/host/sandbox.h"
 #include "sim/sim_display.h"
 #include "sim/sim_keypad.h"
 #include "sim/sim_control.h"
 #include "sim/sim_pty.h"
 #include "sim/run_outputs.h"
+#include "sim/sim_state.h"
 #include "sim/simulator.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -26,6 +30,8 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <sched.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -97,6 +103,132 @@ bool ProcessGone(pid_t pid)
     // The program's processes that outlive it are ours to reap.
     ::waitpid(pid, nullptr, WNOHANG);
     return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Set by SIGHUP (the terminal closed) and SIGTERM: the run ends as by Ctrl-C.
+volatile std::sig_atomic_t g_iQuitSignal = 0;
+
+void OnQuitSignal(int signal)
+{
+    g_iQuitSignal = signal;
+}
+
+// The processes of a process group, as pids.
+std::vector<pid_t> GroupOf(pid_t group)
+{
+    const std::vector<int> members = NPlatform::Host::GroupProcesses(group);
+    return std::vector<pid_t>(members.begin(), members.end());
+}
+
+// The guard ends the program when the launcher ends without doing so itself, however that is
+// (SIGKILL included): the launcher holds the only write end of the guard's pipe, so the guard's
+// read ends when the launcher does. The launcher writes each program's pid (its process group)
+// as it starts it, and 0 once it has ended the run itself.
+[[noreturn]] void Guard(int watch, bool ownNamespace)
+{
+    // Not in the terminal's process group: a hang-up or a key meant for the launcher is not ours.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_NAME, "run8537-guard");
+    ::signal(SIGHUP, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+    std::int32_t group = 0;
+    for (;;) {
+        std::int32_t value = 0;
+        const ssize_t n = ::read(watch, &value, sizeof value);
+        if (n == static_cast<ssize_t>(sizeof value)) {
+            group = value;
+        } else if (!(n < 0 && errno == EINTR)) {
+            break;
+        }
+    }
+    std::vector<pid_t> run = GroupOf(group);
+    if (group <= 0 || run.empty()) ::_exit(0);
+    std::fprintf(stderr, "run8537: the launcher ended; ending the program\n");
+    // As the launcher's own quit: the program first, then whatever is left after 5 s.
+    ::kill(group, SIGTERM);
+    for (int tenth = 0; tenth < 70; ++tenth) {
+        const std::vector<pid_t> now = GroupOf(group);
+        if (now.empty()) break;
+        for (pid_t pid : now) {
+            if (std::find(run.begin(), run.end(), pid) == run.end()) run.push_back(pid);
+        }
+        if (tenth == 50) ::kill(-group, SIGKILL);
+        ::usleep(100000);
+    }
+    RemoveLeftObjects(ownNamespace, run);
+    ::_exit(0);
+}
+
+// The guard's pipe end to write, or -1 when there is no guard.
+int StartGuard(bool ownNamespace, int logFd, pid_t& guard)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    guard = ::fork();
+    if (guard == 0) {
+        ::close(ends[1]);
+        ::dup2(logFd, 1);
+        ::dup2(logFd, 2);
+        ::close(0);
+        Guard(ends[0], ownNamespace);
+    }
+    ::close(ends[0]);
+    if (guard < 0) {
+        ::close(ends[1]);
+        return -1;
+    }
+    return ends[1];
+}
+
+void TellGuard(int guardFd, pid_t group)
+{
+    const std::int32_t value = group;
+    if (guardFd >= 0) (void)!::write(guardFd, &value, sizeof value);
+}
+
+// Where a run outside a namespace of its own keeps its processes, so that the next run on the
+// root can tell its objects from others' should this one end without removing them: the start
+// time, then the pids.
+std::string RunRecordPath(const std::string& root)
+{
+    return root + "/.platform/run8537.pids";
+}
+
+void WriteRunRecord(const std::string& root, std::time_t started, const std::vector<pid_t>& run)
+{
+    std::string text = std::to_string(static_cast<long long>(started)) + "\n";
+    for (pid_t pid : run) text += std::to_string(pid) + "\n";
+    SReplacementOptions options;
+    options.m_szTemporarySuffix = ".new";
+    options.m_fProcessId = true;
+    ::mkdir((root + "/.platform").c_str(), 0755);
+    ReplaceFileWhole(RunRecordPath(root), text, options);
+}
+
+// The objects a dead run on this root left: made (segments) or last used (semaphores) by one
+// of its processes, which has ended, and not older than the run.
+void RemoveObjectsOfDeadRun(const std::string& root)
+{
+    using NPlatform::Host::ESysVTable;
+    std::istringstream record(NPlatform::Host::ReadProcFile(RunRecordPath(root)));
+    long long started = 0;
+    std::vector<int> run;
+    if (!(record >> started)) return;
+    for (int pid = 0; record >> pid;) run.push_back(pid);
+    for (const ESysVTable table : {ESysVTable::eSharedMemory, ESysVTable::eSemaphores}) {
+        const bool shared = table == ESysVTable::eSharedMemory;
+        for (const NPlatform::Host::SSysVObject& object : NPlatform::Host::SysVObjects(table)) {
+            const int owner = shared ? object.m_iCreator : object.m_iLastOperation;
+            if (owner <= 0 || object.m_llCreatedS < started ||
+                std::find(run.begin(), run.end(), owner) == run.end() || !ProcessGone(owner))
+                continue;
+            std::fprintf(stderr, "run8537: %s %d of an ended run removed\n",
+                         shared ? "shared-memory segment" : "semaphore", object.m_iId);
+            NPlatform::Host::RemoveSysVObject(table, object.m_iId);
+        }
+    }
+    ::unlink(RunRecordPath(root).c_str());
 }
 
 // The program in a session of its own, its standard input a pipe from us; the pipe's end to
@@ -176,7 +308,7 @@ std::string SendControl(const std::string& line)
     return {};
 }
 
-enum class EFunctionKey { eNone, eF2, eF3, eOther };
+enum class EFunctionKey { eNone, eF2, eF3, eF4, eF5, eF6, eOther };
 
 // An escape sequence at the bytes: which key, and its length. Every sequence but F2 and F3 is
 // dropped whole.
@@ -194,6 +326,9 @@ EFunctionKey FunctionKey(const char* bytes, std::size_t n, std::size_t& used)
     // xterm and its kind, VT220 and the Linux console.
     if (sequence == "\033OQ" || sequence == "\033[12~" || sequence == "\033[[B") return EFunctionKey::eF2;
     if (sequence == "\033OR" || sequence == "\033[13~" || sequence == "\033[[C") return EFunctionKey::eF3;
+    if (sequence == "\033OS" || sequence == "\033[14~" || sequence == "\033[[D") return EFunctionKey::eF4;
+    if (sequence == "\033[15~" || sequence == "\033[[E") return EFunctionKey::eF5;
+    if (sequence == "\033[17~") return EFunctionKey::eF6;
     return EFunctionKey::eOther;
 }
 
@@ -206,13 +341,24 @@ std::string Legend(bool keypad)
     return "Enter ENTER  Esc ESCAPE  Backspace delete  0-9 .  TAB 1-6 show unit\r\n"
            "^A Analyze ^B restricted ^D print screen ^N NEXT ^O Calibrate ^P Print ^R Review\r\n"
            "^T Transmit ^U Setup ^V version ^W finish ^X CLEAR ^Y Manual ^Z Zero\r\n"
-           "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n";
+           "Ctrl-K keypad mode   Ctrl-C or Ctrl-] quits\r\n"
+           "In the quality tests' serial test the program reads no terminal keys: use Ctrl-K.\r\n";
 }
 
 // Below the legend: the sample entry while it is open, else what the last F2 or F3 did.
 std::string g_szStatus;
 std::string g_szEntry;
 int g_iEntryUnit = 0;  // the unit the entry is for; 0: no entry open
+// What the open entry asks for: a sample (F2), a temperature (F5) or a line for the external
+// port (F4).
+enum class EEntry { eSample, eTemperature, ePortLine };
+EEntry g_eEntry = EEntry::eSample;
+bool g_fPortEntry = false;
+bool g_fStickIn = false;
+// The external port: the last line the program sent there, and the state of the shown unit.
+std::string g_szPortLine;
+std::string g_szPortPartial;
+std::string g_szUnitState;
 
 // The last output the run sent, as tools/outputs numbers it; looked at once a second.
 std::string g_szLastOutput = "No output sent yet";
@@ -230,9 +376,41 @@ bool UpdateLastOutput()
 
 std::string BottomLine()
 {
+    if (g_fPortEntry) return "Line to the external port: " + g_szEntry + "_  Enter sends it with CR, Esc cancels";
     if (g_iEntryUnit == 0) return g_szStatus;
+    if (g_eEntry == EEntry::eTemperature)
+        return "Temperature of unit " + std::to_string(g_iEntryUnit) + ", C (-10 to 60): " + g_szEntry +
+               "_  Enter sets it, Esc cancels";
     return "Sample in unit " + std::to_string(g_iEntryUnit) + ", cm3 (0 empties): " + g_szEntry +
            "_  Enter places, Esc cancels";
+}
+
+// The shown unit's line of the simulated units' state file; empty when there is none.
+std::string UnitStateLine(int unit)
+{
+    const int fd = ::open(SimStatePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[2048];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return {};
+    for (const SSimUnitState& state : ParseSimState(std::string_view(buffer, static_cast<std::size_t>(n))))
+        if (state.m_iUnit == unit) return DescribeSimState(state);
+    return {};
+}
+
+// What the program sent to the external port: printable text, the last whole line kept.
+void TakePortBytes(const char* bytes, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            if (!g_szPortPartial.empty()) g_szPortLine = g_szPortPartial;
+            g_szPortPartial.clear();
+        } else if (c >= 0x20 && c < 0x7f && g_szPortPartial.size() < 200) {
+            g_szPortPartial += static_cast<char>(c);
+        }
+    }
 }
 
 void Draw(const SSimPicture& picture, bool keypad)
@@ -243,7 +421,10 @@ void Draw(const SSimPicture& picture, bool keypad)
         if (c == '\n') screen += '\r';
         screen += c;
     }
-    screen += "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += "\r\n" + g_szUnitState + "\r\n" + Legend(keypad) + "F2 place a sample in the shown unit   F3 power cut\r\n";
+    screen += "F4 a line to the external port   F5 the shown unit's temperature   F6 USB stick (" +
+              std::string(g_fStickIn ? "stick in" : "stick out") + ")\r\n";
+    screen += "External port: " + g_szPortLine + "\r\n";
     screen += g_szLastOutput + "\r\n";
     screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
@@ -299,6 +480,15 @@ int main(int argc, char** argv)
     const bool ownNamespace = ::unshare(CLONE_NEWIPC) == 0;
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (logFd < 0) return 1;
+    if (!ownNamespace) RemoveObjectsOfDeadRun(root);
+    const std::time_t started = std::time(nullptr);
+    pid_t guard = -1;
+    const int guardFd = StartGuard(ownNamespace, logFd, guard);
+    struct sigaction quitAction {};
+    quitAction.sa_handler = OnQuitSignal;
+    // No restart: the wait for input returns, and the loop sees the signal.
+    ::sigaction(SIGHUP, &quitAction, nullptr);
+    ::sigaction(SIGTERM, &quitAction, nullptr);
     // The program's processes come to us when it dies first: a power cut reaps them all.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     int input = -1;
@@ -306,6 +496,7 @@ int main(int argc, char** argv)
     // Its processes share its process group, which the power cut kills at once.
     pid_t main = StartProgram(program, root, logFd, input);
     if (main < 0) return 1;
+    TellGuard(guardFd, main);
     ::signal(SIGPIPE, SIG_IGN);
 
     MakeTerminalRaw();
@@ -334,6 +525,30 @@ int main(int argc, char** argv)
         g_iEntryUnit = 0;
         g_szEntry.clear();
     };
+    const auto setTemperature = [&] {
+        const std::string line = "temperature " + std::to_string(g_iEntryUnit) + " " + g_szEntry;
+        SSimControl control;
+        std::string error;
+        if (!ParseSimControl(line, control, error)) {
+            g_szStatus = "Not a temperature of -10 to 60 C: \"" + g_szEntry + "\"";
+        } else {
+            error = SendControl(line);
+            g_szStatus = !error.empty() ? "Nothing set: " + error
+                                        : "Unit " + std::to_string(g_iEntryUnit) + " at " + g_szEntry + " C";
+        }
+        g_iEntryUnit = 0;
+        g_szEntry.clear();
+    };
+    const auto sendPortLine = [&] {
+        const std::string line = g_szEntry + "\r";
+        const bool sent = ::write(externalPort.Master(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        g_szStatus = sent ? "Sent to the external port: " + g_szEntry : "The external port did not take the line";
+        g_fPortEntry = false;
+        g_szEntry.clear();
+    };
+    // The stick is out when the run starts.
+    NPlatform::Host::RemoveStick();
+    const std::string stickDirectory = root + "/usb-stick";
     const auto powerCut = [&] {
         // Everything of the program at once, as the board loses its power.
         std::vector<pid_t> run = ChildrenOf(main);
@@ -347,23 +562,44 @@ int main(int argc, char** argv)
         const std::string error = SendControl("power");
         const bool left = RemoveLeftObjects(ownNamespace, run);
         main = StartProgram(program, root, logFd, input);
+        TellGuard(guardFd, main);
         g_szStatus = "Power cut: " + std::to_string(run.size()) + " processes killed, " +
                      (error.empty() ? "the units reset" : "the units not reset: " + error) +
                      (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
     };
     timespec lastLook{};
-    while (!quit && main > 0) {
-        pollfd fds[2] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}};
-        ::poll(fds, 2, 200);
+    std::time_t recorded = 0;
+    while (!quit && main > 0 && g_iQuitSignal == 0) {
+        pollfd fds[3] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}, {externalPort.Master(), POLLIN, 0}};
+        ::poll(fds, 3, 200);
+        if (g_iQuitSignal != 0) break;
+        if (!ownNamespace && std::time(nullptr) != recorded) {
+            recorded = std::time(nullptr);
+            std::vector<pid_t> run = ChildrenOf(main);
+            run.push_back(main);
+            WriteRunRecord(root, started, run);
+        }
         display.Pump();
+        bool redraw = !drawn || !(display.Picture() == shown);
+        if (fds[2].revents & POLLIN) {
+            char port[256];
+            const ssize_t n = ::read(externalPort.Master(), port, sizeof port);
+            const std::string before = g_szPortLine;
+            if (n > 0) TakePortBytes(port, static_cast<std::size_t>(n));
+            redraw = redraw || g_szPortLine != before;
+        }
+        if (const std::string state = UnitStateLine(ShownUnit(display.Picture())); state != g_szUnitState) {
+            g_szUnitState = state;
+            redraw = true;
+        }
+        // The last output, looked at once a second.
         timespec now;
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        bool outputsChanged = false;
         if (now.tv_sec != lastLook.tv_sec) {
             lastLook = now;
-            outputsChanged = UpdateLastOutput();
+            redraw = UpdateLastOutput() || redraw;
         }
-        if (!drawn || outputsChanged || !(display.Picture() == shown)) {
+        if (redraw) {
             shown = display.Picture();
             Draw(shown, keypadMode);
             drawn = true;
@@ -385,26 +621,51 @@ int main(int argc, char** argv)
             }
             std::size_t used = 1;
             const EFunctionKey function = FunctionKey(bytes + at, static_cast<std::size_t>(got) - at, used);
-            if (g_iEntryUnit != 0) {
-                // The sample entry takes every key until Enter or Esc.
+            if (g_fPortEntry) {
+                // The port's line takes every printable key until Enter or Esc.
                 if (c == '\r' || c == '\n') {
-                    placeSample();
+                    sendPortLine();
                 } else if (c == 27 && function == EFunctionKey::eNone) {
-                    g_iEntryUnit = 0;
+                    g_fPortEntry = false;
                     g_szEntry.clear();
                 } else if ((c == 127 || c == 8) && !g_szEntry.empty()) {
                     g_szEntry.pop_back();
-                } else if (((c >= '0' && c <= '9') || c == '.') && g_szEntry.size() < 12) {
+                } else if (c >= 0x20 && c < 0x7f && function == EFunctionKey::eNone && g_szEntry.size() < 60) {
                     g_szEntry += static_cast<char>(c);
                 }
                 at += used;
                 continue;
             }
-            if (function == EFunctionKey::eF2) {
+            if (g_iEntryUnit != 0) {
+                // The sample or temperature entry takes every key until Enter or Esc.
+                const bool temperature = g_eEntry == EEntry::eTemperature;
+                if (c == '\r' || c == '\n') {
+                    if (temperature) setTemperature();
+                    else placeSample();
+                } else if (c == 27 && function == EFunctionKey::eNone) {
+                    g_iEntryUnit = 0;
+                    g_szEntry.clear();
+                } else if ((c == 127 || c == 8) && !g_szEntry.empty()) {
+                    g_szEntry.pop_back();
+                } else if (((c >= '0' && c <= '9') || c == '.' || (temperature && c == '-')) && g_szEntry.size() < 12) {
+                    g_szEntry += static_cast<char>(c);
+                }
+                at += used;
+                continue;
+            }
+            if (function == EFunctionKey::eF2 || function == EFunctionKey::eF5) {
+                g_eEntry = function == EFunctionKey::eF2 ? EEntry::eSample : EEntry::eTemperature;
                 g_iEntryUnit = ShownUnit(shown);
                 if (g_iEntryUnit == 0) g_szStatus = "No unit shown";
             } else if (function == EFunctionKey::eF3) {
                 powerCut();
+            } else if (function == EFunctionKey::eF4) {
+                g_fPortEntry = true;
+            } else if (function == EFunctionKey::eF6) {
+                g_fStickIn = !g_fStickIn;
+                if (g_fStickIn) NPlatform::Host::InsertStick(stickDirectory);
+                else NPlatform::Host::RemoveStick();
+                g_szStatus = g_fStickIn ? "USB stick in (" + stickDirectory + ")" : "USB stick out";
             }
             if (function != EFunctionKey::eNone) {
                 at += used;
@@ -454,6 +715,11 @@ int main(int argc, char** argv)
     if (input >= 0) ::close(input);
     RestoreTerminal();
     if (RemoveLeftObjects(ownNamespace, all)) forced = true;
+    if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
+    TellGuard(guardFd, 0);
+    if (guardFd >= 0) ::close(guardFd);
+    if (guard > 0) ::waitpid(guard, nullptr, 0);
     if (forced) std::fprintf(stderr, "run8537: processes still there after 5 s were killed\n");
+    if (g_iQuitSignal != 0) return 128 + g_iQuitSignal;
     return forced ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 // The simulated analyzer units as a program of their own: a chain of units on the sandbox's
-// /dev/ttyAM1 and interconnect FIFOs, until SIGINT or SIGTERM.
+// /dev/ttyAM1 and interconnect FIFOs, until SIGINT, SIGTERM or SIGHUP.
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "sim/sim_options.h"
@@ -65,6 +65,8 @@ int main(int argc, char** argv)
     ApplySimFaults(line, simulator.Chain());
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // A closed terminal ends the units as a quit does: their FIFOs and links go.
+    std::signal(SIGHUP, OnSignal);
     std::printf("sim8537: %d unit(s) on %s (%s), interconnect %s and %s\n", units,
                 NPlatform::Path("/dev/ttyAM1").c_str(), simulator.SlaveName().c_str(),
                 NPlatform::Path("/dev/interconnect_in").c_str(), NPlatform::Path("/dev/interconnect_out").c_str());
