@@ -158,6 +158,8 @@ EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console, const std::string
     }
     console->SetLines(text, received == cszCOMCheckTransmitChars ? std::string("Passed") : "Failed: " + received, false);
     WaitForEnter(console, false);
+    // The rest of the terminal's line (its carriage return) is not the next reader's key.
+    port.IFlush();
     ToggleUIInputs(m_iUIPid);
     return eKeyEnter;
 }
@@ -244,6 +246,14 @@ int SQTCPUTest::GetUSBDir(const std::string& path, std::vector<std::string>& nam
     return static_cast<int>(names.size());
 }
 
+std::vector<std::string> SQTCPUTest::StickNames(const std::vector<std::string>& listing)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : listing)
+        if (name != "." && name != "..") names.push_back(name);
+    return names;
+}
+
 EKeyCode SQTCPUTest::DoTestUSB(CControllerConsole* console, const std::string& text)
 {
     console->SetLines(text, "Insert, then Enter", false);
@@ -257,11 +267,10 @@ EKeyCode SQTCPUTest::DoTestUSB(CControllerConsole* console, const std::string& t
                 if (WaitForEnter(console, true) == eKeyEscape) return eKeyEscape;
                 continue;
             }
-            std::vector<std::string> names;
-            GetUSBDir(NPlatform::Path(cszUSBMountPoint), names);
+            std::vector<std::string> listing;
+            GetUSBDir(NPlatform::Path(cszUSBMountPoint), listing);
             bool found[3] = {false, false, false};
-            for (const std::string& name : names) {
-                if (name == "." || name == "..") continue;
+            for (const std::string& name : StickNames(listing)) {
                 for (int i = 0; i < 3; ++i) found[i] = found[i] || name == "Pass" + std::to_string(i + 1);
                 console->SetLines(text, name, false);
                 // The name stays for its time; ESCAPE leaves (the stick unmounted on the way).

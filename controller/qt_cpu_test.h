@@ -43,6 +43,9 @@ struct SQTCPUTest : public CQualityTestEditor {
     static EKeyCode DoTestUSB(CControllerConsole* console, const std::string& text);
     // Every entry name of the directory, in directory order; -1 when it cannot be opened.
     static int GetUSBDir(const std::string& path, std::vector<std::string>& names);
+    // The names of a listing the test shows: all but the directory's own "." and "..", wherever
+    // the listing has them.
+    static std::vector<std::string> StickNames(const std::vector<std::string>& listing);
 
     // One key of the address entry: typed holds how many characters from the start were typed.
     // True when the key ends the entry.

@@ -3,6 +3,7 @@
 // loop-back, ping and stick.
 #include "controller/qualitytest_menu.h"
 #include "foundation/filesystem.h"
+#include "frame/io_serial.h"
 #include "platform/platform.h"
 #include "support/controller_fixture.h"
 
@@ -236,12 +237,20 @@ TEST_F(QualityTestTest, TheTemperatureLineChangesEveryTwoSecondsWhateverTheKeys)
 TEST_F(QualityTestTest, TheTransducerLineShowsThePressureInItsUnit)
 {
     SQTAnalysisTest group(&Analyzer());
-    m_screen.Type("{ENTER}", 500);
-    EXPECT_EQ(Run(group, eQTTransducerValue), eKeyEnter);
-    const std::string line = TrimSpaces(m_console.GetStoredLine(CControllerConsole::eLine2));
-    EXPECT_EQ(line.substr(0, 2), "o:") << line;
-    EXPECT_NE(line.find(" n:"), std::string::npos) << line;
-    EXPECT_EQ(line.substr(line.size() - 4), "psig") << line;
+    m_unit.SetPressureFunction([](double) { return 1.0; });
+    for (const auto& [unit, text] : {std::pair{ePressureUnitPsig, "psig"}, std::pair{ePressureUnitKPag, "kPag"}}) {
+        SCOPED_TRACE(text);
+        BoundCommonSettings().m_tPressureUnit = unit;
+        m_screen.Type("{ENTER}", m_screen.NowMs() + 500);
+        EXPECT_EQ(Run(group, eQTTransducerValue), eKeyEnter);
+        const std::string line = TrimSpaces(m_console.GetStoredLine(CControllerConsole::eLine2));
+        EXPECT_EQ(line.substr(0, 2), "o:") << line;
+        EXPECT_NE(line.find(" n:"), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 4), text) << line;
+        if (unit == ePressureUnitKPag) {
+            EXPECT_NE(line.find("6.89"), std::string::npos) << line;
+        }
+    }
 }
 
 // ---- the interconnect group
@@ -464,11 +473,16 @@ TEST_F(USBTestTest, ThreeMarkerFilesPassAndEachNameIsShownThreeSeconds)
     }
 }
 
-TEST_F(USBTestTest, TheListingHoldsEveryNameAndFailsForAMissingDirectory)
+// Directory order need not begin with "." and "..": they are passed over by name.
+TEST_F(USBTestTest, TheDirectorysOwnEntriesArePassedOverWhereverTheListingHasThem)
 {
     std::vector<std::string> names;
     ASSERT_EQ(SQTCPUTest::GetUSBDir(m_szStick, names), 2);
     EXPECT_EQ(SQTCPUTest::GetUSBDir(m_szStick + "/none", names), -1);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(SQTCPUTest::StickNames({"Pass1", "Pass2", ".", "..", "Pass3"}), (Names{"Pass1", "Pass2", "Pass3"}));
+    EXPECT_EQ(SQTCPUTest::StickNames({"Pass3", "..", "Pass1", "."}), (Names{"Pass3", "Pass1"}));
+    EXPECT_EQ(SQTCPUTest::StickNames({".", "..", "...", ".Pass1"}), (Names{"...", ".Pass1"}));
 }
 
 TEST_F(USBTestTest, WithoutAStickItKeepsAskingUntilEscapeWhichLeavesUnlocked)
@@ -591,6 +605,10 @@ TEST_F(QualityTestTest, TheLoopBackComparesWhatTheTerminalSendsAndSignalsTwice)
         signals += ui.Take();
         EXPECT_EQ(signals, 2);
         EXPECT_EQ(ui.Take(100), 0);
+        // The port goes back without the rest of the terminal's line, which its reader would
+        // take as a key.
+        char rest[8];
+        EXPECT_EQ(CIOSerial::GetDevice(0).Read(rest, sizeof rest, 0.05f, '\r'), 0u);
     }
 }
 

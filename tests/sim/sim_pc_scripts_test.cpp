@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -223,6 +225,26 @@ TEST(ScriptAssemblerTest, AMistakeNamesItsLineAndNothingIsAssembled)
     std::string error;
     EXPECT_FALSE(Assemble(big, error));
     EXPECT_EQ(error.rfind("line 8193: ", 0), 0u) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// The sample scripts an operator starts with assemble as they stand.
+TEST(ScriptAssemblerTest, TheSampleScriptsAssemble)
+{
+    for (const char* name : {"fill_and_wait.txt", "stability_loop.txt", "long_wait.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(QUORVEL_TEST_SOURCE_DIR) + "/../tools/scripts/" + name);
+        ASSERT_TRUE(file.good());
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string error;
+        const auto script = NSimScripts::Assemble(text.str(), error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_GT(script->size(), 0u);
+    }
 }
 
 }  // namespace
