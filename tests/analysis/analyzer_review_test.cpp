@@ -7,6 +7,7 @@
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "reports/report_fixture.h"
+#include "support/directory_entries.h"
 #include "support/fake_unit_link.h"
 #include "support/sandbox.h"
 #include "support/scripted_line.h"
@@ -440,8 +441,16 @@ TEST_F(CalibrationReviewTest, FinishAppliesTheMeansInMemoryOnly)
     double const cell = expected.CellVolumeStatistics().Ave();
     double const expansion = expected.ExpansionVolumeStatistics().Ave();
     ASSERT_GT(cell, 0.0);
+    SCalibrationDataSetup const kept = Settings().m_sCalibrationData;
     Review("{ENTER}{ENTER}{ENTER}{FINISH}");
     SCalibrationDataSetup const& settings = Settings().m_sCalibrationData;
+    for (unsigned i = 0; i < 3; ++i) {
+        EXPECT_EQ(settings.m_aCellVolumesBeforeStandardRun[i].m_tValue, kept.m_aCellVolumesBeforeStandardRun[i].m_tValue);
+        EXPECT_EQ(settings.m_aExpansionVolumesBeforeStandardRun[i].m_tValue,
+                  kept.m_aExpansionVolumesBeforeStandardRun[i].m_tValue);
+        EXPECT_EQ(settings.m_aCellVolumesBeforeEmptyRun[i].m_tValue, kept.m_aCellVolumesBeforeEmptyRun[i].m_tValue);
+    }
+    EXPECT_TRUE(DirectoryEntries("/var/www/40217").empty());
     EXPECT_DOUBLE_EQ(settings.m_aCellVolumes[1].m_tValue, cell);
     EXPECT_DOUBLE_EQ(settings.m_aExpansionVolumes[1].m_tValue, expansion);
     EXPECT_EQ(settings.m_iChamberInsert, 1);
