@@ -163,11 +163,15 @@ void CCommPhysicalTCP::CheckFDActivity(fd_set* read, fd_set* write, fd_set* /*ex
         return;
     }
     const int client = m_iClient;
-    if (FD_ISSET(client, read) && (m_usRecieved > 0 || CanReceive())) Receive();
+    if (FD_ISSET(client, read) && (m_usRecieved > 0 || CanReceive())) {
+        // The length word and what follows of its frame in one go, as far as it is there.
+        while (Receive() && m_iClient == client && m_usRecieved > 0) {
+        }
+    }
     if (m_iClient == client && FD_ISSET(client, write) && m_usFrameSize != 0) Write();
 }
 
-void CCommPhysicalTCP::Receive()
+bool CCommPhysicalTCP::Receive()
 {
     ssize_t n;
     if (m_usRecieved < 2) {
@@ -175,35 +179,36 @@ void CCommPhysicalTCP::Receive()
     } else {
         n = ::recv(m_iClient, m_pRecievePos, static_cast<std::size_t>(m_usLength - m_usRecieved), MSG_DONTWAIT);
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return false;
     if (n <= 0) {
         CloseClient();
-        return;
+        return false;
     }
     const bool lengthWord = m_usRecieved < 2;
     m_usRecieved = static_cast<std::uint16_t>(m_usRecieved + n);
     if (lengthWord) {
-        if (m_usRecieved < 2) return;
+        if (m_usRecieved < 2) return true;
         m_usLength = static_cast<std::uint16_t>(m_aucLength[0] | (m_aucLength[1] << 8));
         // A length that fits no slot, or not even itself: the stream can no longer be trusted.
         if (m_usLength < 2 || m_usLength > ciMaxFrame) {
             CloseClient();
-            return;
+            return false;
         }
         m_pRecievePos = GetRecieveBuff();
         if (!m_pRecievePos) {
             CloseClient();
-            return;
+            return false;
         }
     } else {
         m_pRecievePos += n;
     }
-    if (m_usRecieved < m_usLength) return;
+    if (m_usRecieved < m_usLength) return true;
     const int size = m_usLength - 2;
     m_usRecieved = 0;
     m_usLength = 0;
     m_pRecievePos = nullptr;
     NotifyDataAvailable(size);
+    return true;
 }
 
 bool CCommPhysicalTCP::Send(const char* a, int aLength, const char* b, int bLength, const char* c, int cLength)

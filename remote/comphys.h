@@ -118,7 +118,8 @@ public:
 private:
     void InitListen();
     void CloseClient();
-    void Receive();
+    // One recv of the frame being received; false when nothing more came now (or it closed).
+    bool Receive();
     void Write();
 
     // The frame being sent, from its length word on.

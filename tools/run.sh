@@ -38,6 +38,8 @@ Keys: see the legend under the panel; F2 places a sample in the shown unit's cel
 power, F4 sends a line to the external port, F5 sets the shown unit's temperature, F6 puts the
 USB stick (<root>/usb-stick/) in or takes it out. The program's output goes to
 <root>/quorvel8537.log, the units' to <root>/sim8537.log.
+The PC's side of the remote link, from a second terminal: build/tools/pc8537 --root <root> query
+(the legend shows the line; give --root DIR to know the root beforehand).
 USAGE
     exit 2
 }
@@ -78,7 +80,7 @@ need_packages cmake g++ googletest libbenchmark-dev
 build=${QUORVEL_BUILD_DIR:-build}
 [ -f "$build/CMakeCache.txt" ] && [ -n "${QUORVEL_BUILD_DIR:-}" ] ||
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 pc8537 >/dev/null
 # Only for listing what the run sent out; the run goes on without it.
 cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
 # One time scale for the units and the program, from the sandbox's environment (the platform
@@ -126,6 +128,9 @@ if [ ! -L "$root/var/opt/lib/print_filter" ]; then
     ln -s "$filters/Generic\Text only" "$root/var/opt/lib/print_filter"
 fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
+# The board's application file is the program itself: the PC's query reports its CRC.
+mkdir -p "$root/opt/bin"
+cp "$build/quorvel8537" "$root/opt/bin/zdx_app.bin"
 # The USB stick's file system, with the quality test's three marker files.
 if [ ! -d "$root/usb-stick" ]; then
     mkdir -p "$root/usb-stick"

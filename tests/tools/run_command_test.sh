@@ -3,13 +3,13 @@
 # no scale above 1, which the run command refuses first), each idle screen by TAB and its
 # digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, the
 # outputs named on the status line, the setup's report options walked without an error, the
-# power cut with F3 (nine new processes, the old ones gone, the units reset), then Ctrl-C: done
-# within 15 s with status 0, the outputs counted, and nothing left behind. Before the power cut:
-# the service mode's first prompt and the quality tests (the status LED's blink on the state
-# line, the USB test with the stick of F6). Unit 1 starts with a method-B pair of data files
-# (--data): Ctrl-P prints the recutting report over both runs. Then the launcher killed by
-# SIGHUP and by SIGKILL: nothing of the run left within 10 s, and a new run on the same root
-# shows its idle screens.
+# power cut with F3 (nine new processes, the old ones gone, the units reset), pc8537's query and
+# a restart request (the program started again), then Ctrl-C: done within 15 s with status 0,
+# the outputs counted, and nothing left behind. Before the power cut: the service mode's first
+# prompt and the quality tests (the status LED's blink on the state line, the USB test with the
+# stick of F6). Unit 1 starts with a method-B pair of data files (--data): Ctrl-P prints the
+# recutting report over both runs. Then the launcher killed by SIGHUP and by SIGKILL: nothing of
+# the run left within 10 s, and a new run on the same root shows its idle screens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -182,6 +182,22 @@ await "Reload" 120
 new=$(program | sort)
 [ "$(echo "$new" | wc -l)" = 9 ] || fail "$(echo "$new" | wc -l) processes after the restart, not 9"
 [ -z "$(comm -12 <(echo "$old") <(echo "$new"))" ] || fail "processes kept over the power cut"
+# The PC's side: the legend names it, the query answers from the running program.
+pc8537=${QUORVEL_BUILD_DIR:-build}/tools/pc8537
+await "PC link: " 10
+answer=$("$pc8537" --root "$root" query) || fail "pc8537 query failed"
+echo "$answer" | grep -qF "state 1 (done)" || fail "query: $answer"
+echo "$answer" | grep -qF "application 8537 V2.01" || fail "query: $answer"
+echo "$answer" | grep -qF "boot loader 8537 BOOT V1.03" || fail "query: $answer"
+# A restart request: the program ends at the next connection and the run starts it again.
+old=$(program | sort)
+"$pc8537" --root "$root" restart app >/dev/null || fail "pc8537 restart app failed"
+await "boot selection: application" 20
+await "started again" 20
+await "Unit1 SN1001" 300
+await "Reload" 120
+[ "$(program | wc -l)" = 9 ] || fail "$(program | wc -l) processes after the restart request, not 9"
+[ -z "$(comm -12 <(echo "$old") <(program | sort))" ] || fail "processes kept over the restart"
 pids=$(descendants "$pane")
 tmux send-keys -t "$session" C-c
 for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done

@@ -17,6 +17,7 @@
 #include "sim/simulator.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +346,9 @@ std::string Legend(bool keypad)
            "In the quality tests' serial test the program reads no terminal keys: use Ctrl-K.\r\n";
 }
 
+// The legend's line for the PC link: the client beside this program, on this sandbox.
+std::string g_szPCLink;
+
 // Below the legend: the sample entry while it is open, else what the last F2 or F3 did.
 std::string g_szStatus;
 std::string g_szEntry;
@@ -425,6 +429,7 @@ void Draw(const SSimPicture& picture, bool keypad)
     screen += "F4 a line to the external port   F5 the shown unit's temperature   F6 USB stick (" +
               std::string(g_fStickIn ? "stick in" : "stick out") + ")\r\n";
     screen += "External port: " + g_szPortLine + "\r\n";
+    screen += g_szPCLink;
     screen += g_szLastOutput + "\r\n";
     screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
@@ -463,6 +468,12 @@ int main(int argc, char** argv)
         return 2;
     }
     NPlatform::Host::SetRoot(root);
+    {
+        const std::string self = argv[0];
+        const std::size_t slash = self.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+        g_szPCLink = "PC link: " + dir + "/pc8537 --root " + root + " query\r\n";
+    }
     if (!NPlatform::Host::MakeBoardTree()) {
         std::fprintf(stderr, "run8537: cannot lay out the board tree under %s\n", root.c_str());
         return 1;
@@ -568,6 +579,43 @@ int main(int argc, char** argv)
                      (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
     };
     timespec lastLook{};
+    // The program ends by itself after a restart request from the PC: started again, as the
+    // board's start-up would, unless it keeps ending.
+    std::vector<std::chrono::steady_clock::time_point> ends;
+    bool endedForGood = false;
+    const auto programEnded = [&](int status) {
+        const auto now = std::chrono::steady_clock::now();
+        ends.push_back(now);
+        ends.erase(std::remove_if(ends.begin(), ends.end(),
+                                  [&](auto t) { return now - t > std::chrono::minutes(1); }),
+                   ends.end());
+        // Its processes follow it; what is still there after 5 s is killed.
+        for (int tenth = 0; tenth < 50 && ::kill(-main, 0) == 0; ++tenth) {
+            while (::waitpid(-main, nullptr, WNOHANG) > 0) {
+            }
+            ::usleep(100000);
+        }
+        ::kill(-main, SIGKILL);
+        while (::waitpid(-main, nullptr, 0) > 0 || errno == EINTR) {
+        }
+        ::close(input);
+        input = -1;
+        RemoveLeftObjects(ownNamespace, {main});
+        const bool app = ::access((root + "/var/opt/lib/zdx_runapp").c_str(), F_OK) == 0;
+        const std::string code = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                                   : "signal " + std::to_string(WTERMSIG(status));
+        g_szStatus = "The program ended (" + code + "), boot selection: " +
+                     (app ? "application" : "boot loader (the board would wait in its boot loader)");
+        if (ends.size() >= 3) {
+            g_szStatus += "; a third end within a minute: the run stops";
+            endedForGood = true;
+            main = -1;
+            return;
+        }
+        main = StartProgram(program, root, logFd, input);
+        TellGuard(guardFd, main);
+        g_szStatus += main < 0 ? "; the program did not start" : "; started again";
+    };
     std::time_t recorded = 0;
     while (!quit && main > 0 && g_iQuitSignal == 0) {
         pollfd fds[3] = {{0, POLLIN, 0}, {display.Master(), POLLIN, 0}, {externalPort.Master(), POLLIN, 0}};
@@ -605,7 +653,11 @@ int main(int argc, char** argv)
             drawn = true;
         }
         int status = 0;
-        if (::waitpid(main, &status, WNOHANG) == main) break;
+        if (::waitpid(main, &status, WNOHANG) == main) {
+            programEnded(status);
+            Draw(shown, keypadMode);
+            continue;
+        }
         if (!(fds[0].revents & POLLIN)) continue;
         char bytes[64];
         const ssize_t got = ::read(0, bytes, sizeof bytes);
@@ -689,9 +741,14 @@ int main(int argc, char** argv)
         if (BottomLine() != bottom || keypadMode != wasKeypadMode) Draw(shown, keypadMode);
     }
 
-    if (main < 0) {
+    if (endedForGood || main < 0) {
+        // The program is gone already: only the run's own things are left to end.
         RestoreTerminal();
-        std::fprintf(stderr, "run8537: the program did not start again after the power cut\n");
+        if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
+        TellGuard(guardFd, 0);
+        if (guardFd >= 0) ::close(guardFd);
+        if (guard > 0) ::waitpid(guard, nullptr, 0);
+        std::fprintf(stderr, "run8537: %s\n", endedForGood ? g_szStatus.c_str() : "the program did not start again");
         return 1;
     }
     // Ends the program as the system around it would, then makes sure the nine are gone.
