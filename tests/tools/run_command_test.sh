@@ -185,7 +185,11 @@ new=$(program | sort)
 # The PC's side: the legend names it, the query answers from the running program.
 pc8537=${QUORVEL_BUILD_DIR:-build}/tools/pc8537
 await "PC link: " 10
-answer=$("$pc8537" --root "$root" query) || fail "pc8537 query failed"
+# The program's link may come up a little after its idle screen: the query is asked again
+# until it answers (each ask waits 5 s for its answer).
+answer=""
+for _ in $(seq 6); do answer=$("$pc8537" --root "$root" query 2>&1) && break; answer=""; done
+[ -n "$answer" ] || fail "pc8537 query failed"
 echo "$answer" | grep -qF "state 1 (done)" || fail "query: $answer"
 echo "$answer" | grep -qF "application 8537 V2.01" || fail "query: $answer"
 echo "$answer" | grep -qF "boot loader 8537 BOOT V1.03" || fail "query: $answer"
