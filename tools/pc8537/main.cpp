@@ -212,10 +212,17 @@ const SPCCommand s_asCommands[] = {
     {"discover", "[MODEL SERIAL] A.B.C.D", "the discovery datagram (zeroed identities without names)", Discover},
 };
 
+std::vector<SPCCommand> AllCommands()
+{
+    std::vector<SPCCommand> all(std::begin(s_asCommands), std::end(s_asCommands));
+    all.insert(all.end(), g_asServiceCommands, g_asServiceCommands + g_uiServiceCommands);
+    return all;
+}
+
 int Usage()
 {
     std::cerr << "usage: pc8537 (--root DIR | --port N [--udp-port N]) COMMAND [WORDS...]\n";
-    for (const SPCCommand& c : s_asCommands) {
+    for (const SPCCommand& c : AllCommands()) {
         std::string head = std::string(c.m_szName) + (*c.m_szArguments ? " " : "") + c.m_szArguments;
         head.resize(std::max<std::size_t>(head.size() + 1, 30), ' ');
         std::cerr << "  " << head << c.m_szHelp << "\n";
@@ -302,7 +309,7 @@ int main(int argc, char** argv)
     }
     const std::string name = argv[i];
     const std::vector<std::string> words(argv + i + 1, argv + argc);
-    for (const SPCCommand& c : s_asCommands) {
+    for (const SPCCommand& c : AllCommands()) {
         if (name != c.m_szName) continue;
         const int status = c.m_pfnRun(options, words);
         return status == 2 ? Usage() : status;
