@@ -136,8 +136,9 @@ std::vector<pid_t> GroupOf(pid_t group)
             break;
         }
     }
+    if (group <= 0) ::_exit(0);
     std::vector<pid_t> run = GroupOf(group);
-    if (group <= 0 || run.empty()) ::_exit(0);
+    if (run.empty()) ::_exit(0);
     std::fprintf(stderr, "run8537: the launcher ended; ending the program\n");
     // As the launcher's own quit: the program first, then whatever is left after 5 s.
     ::kill(group, SIGTERM);
@@ -198,6 +199,15 @@ void WriteRunRecord(const std::string& root, std::time_t started, const std::vec
     options.m_fProcessId = true;
     ::mkdir((root + "/.platform").c_str(), 0755);
     ReplaceFileWhole(RunRecordPath(root), text, options);
+}
+
+// The run has ended by the launcher's own hand: the guard has nothing left to do, nor the record.
+void EndGuard(const std::string& root, bool ownNamespace, int guardFd, pid_t guard)
+{
+    if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
+    TellGuard(guardFd, 0);
+    if (guardFd >= 0) ::close(guardFd);
+    if (guard > 0) ::waitpid(guard, nullptr, 0);
 }
 
 // The objects a dead run on this root left: made (segments) or last used (semaphores) by one
@@ -682,10 +692,7 @@ int main(int argc, char** argv)
     if (endedForGood || main < 0) {
         // The program is gone already: only the run's own things are left to end.
         RestoreTerminal();
-        if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
-        TellGuard(guardFd, 0);
-        if (guardFd >= 0) ::close(guardFd);
-        if (guard > 0) ::waitpid(guard, nullptr, 0);
+        EndGuard(root, ownNamespace, guardFd, guard);
         std::fprintf(stderr, "run8537: %s\n", endedForGood ? g_szStatus.c_str() : "the program did not start again");
         return 1;
     }
@@ -710,10 +717,7 @@ int main(int argc, char** argv)
     if (input >= 0) ::close(input);
     RestoreTerminal();
     if (RemoveLeftObjects(ownNamespace, all)) forced = true;
-    if (!ownNamespace) ::unlink(RunRecordPath(root).c_str());
-    TellGuard(guardFd, 0);
-    if (guardFd >= 0) ::close(guardFd);
-    if (guard > 0) ::waitpid(guard, nullptr, 0);
+    EndGuard(root, ownNamespace, guardFd, guard);
     if (forced) std::fprintf(stderr, "run8537: processes still there after 5 s were killed\n");
     if (g_iQuitSignal != 0) return 128 + g_iQuitSignal;
     return forced ? 1 : 0;
