@@ -146,7 +146,7 @@ std::string EscapeHTML(std::string const& text)
 bool WriteHTMLFile(std::string const& path, std::string const& continuousReport)
 {
     return !path.empty() &&
-           ReplaceFileContents(path, "<pre>\n" + EscapeHTML(continuousReport) + "</pre>\n");
+           ReplaceFileContents(path, std::string(cszHTMLEncoding) + "<pre>\n" + EscapeHTML(continuousReport) + "</pre>\n");
 }
 
 namespace {
@@ -169,7 +169,7 @@ std::string MailMessage(std::string const& serialNumber, std::string const& samp
 {
     std::string const id = WithoutControlBytes(sampleId);
     std::string message = std::string("From: ") + CAnalyzer::s_szEMailSender;
-    message += "\nContent-type: text/html";
+    message += "\nMIME-Version: 1.0\nContent-Type: text/html; charset=ISO-8859-1";
     message += std::string("\nSubject: ") + CAnalyzer::s_szModel + " SN: " +
                WithoutControlBytes(serialNumber);
     if (!id.empty()) message += " ID: " + id;

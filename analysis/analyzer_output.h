@@ -53,8 +53,11 @@ std::string HTMLReportPath(CAnalysisDirectory const& directory, CCollectedData c
                            bool newFile, std::string const& keptPath);
 // & < > " and ' as entities, every other byte as it is.
 std::string EscapeHTML(std::string const& text);
-// The report between its "<pre>" lines, escaped, in place of the file's contents; false when
-// the file could not be written (it then stays as it was).
+// The reports are ISO-8859-1, as the printer and the serial peers take them; an HTML file says
+// so on its first line, so that a browser does not guess.
+constexpr char cszHTMLEncoding[] = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n";
+// The report between its "<pre>" lines, escaped, after the encoding line, in place of the
+// file's contents; false when the file could not be written (it then stays as it was).
 bool WriteHTMLFile(std::string const& path, std::string const& continuousReport);
 // The continuous report of the run written into its HTML file. A new file, or a calibration
 // run's file, becomes the kept one (so rewrites and the mail never follow file times); a new
@@ -65,7 +68,8 @@ void WriteHTMLReport(CAnalysisDirectory& directory, SReportSources const& source
 // failed mail, is shown with a beep and queued with the output errors.
 void SendEMailReport(CControllerConsole* console, CAnalyzer const& analyzer,
                      std::string const& sampleId, std::string const& htmlPath);
-// The whole mail: the three header lines, a line end, the body unchanged and two line ends.
+// The whole mail: the header lines (From, the MIME version and the content type with its
+// ISO-8859-1 charset, Subject), a line end, the body unchanged and two line ends.
 // Control bytes of the serial number and the sample ID never reach the Subject.
 std::string MailMessage(std::string const& serialNumber, std::string const& sampleId,
                         std::string const& body);

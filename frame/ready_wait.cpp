@@ -1,5 +1,7 @@
 #include "frame/ready_wait.h"
 
+#include "platform/platform.h"
+
 #include <initializer_list>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -90,6 +92,7 @@ int CReadyWait::Wait(int maxFD, fd_set* read, fd_set* write, fd_set* except, int
         m_fRenew = false;
     }
     int ready;
+    timeoutMs = NPlatform::RealWaitMs(timeoutMs);
     if (m_iEpoll < 0) {
         timeval timeout{timeoutMs / 1000, static_cast<suseconds_t>(timeoutMs % 1000) * 1000};
         ready = ::select(maxFD + 1, read, write, except, timeoutMs < 0 ? nullptr : &timeout);

@@ -40,7 +40,7 @@ bool CVirtualConsole::WaitReadable(int ms)
     int left = ms;
     for (;;) {
         pollfd pfd{m_fPipeEnded ? -1 : m_iScreenPipe, POLLIN, 0};
-        const int n = ::poll(&pfd, 1, left);
+        const int n = ::poll(&pfd, 1, NPlatform::RealWaitMs(left));
         if (n > 0 && (pfd.revents & POLLIN)) return true;
         if (n > 0) {
             // Every writer is gone and nothing is left: from now on the waits only keep time.

@@ -43,6 +43,11 @@ void BusyWaitUs(std::uint64_t us);
 // the time-outs asked for while the clock is frozen.
 bool WaitReadable(int fd, std::uint64_t timeoutUs);
 
+// The real time-out, in milliseconds, of a wait the program asks for in its own milliseconds,
+// for the few waits that call the system directly (poll, epoll_wait). The same on the board; a
+// negative time-out (wait for ever) and 0 stay as they are.
+int RealWaitMs(int programMs);
+
 // True on the controller board itself, where the fixed paths are the devices; false in a
 // sandbox, where a missing device is not yet made rather than broken.
 bool OnBoard();

@@ -25,11 +25,17 @@ CSimChain::CSimChain(const std::vector<SSimUnitConfig>& units, const SSimOptions
     m_asUp.resize(count);
 }
 
+std::uint64_t CSimChain::ByteUs() const
+{
+    return static_cast<std::uint64_t>(static_cast<double>(cuiByteUs) * std::max(m_sOptions.m_dTimeScale, 1e-3) + 0.5);
+}
+
 void CSimChain::Send(SLink& link, const std::string& bytes, std::uint64_t timeUs, bool paced)
 {
     for (char c : bytes) {
         std::uint64_t at = std::max(timeUs, link.m_ulFreeUs);
-        if (paced && m_sOptions.m_fPacing) at += cuiByteUs;
+        // The line's time is real whatever the scale: a byte takes its 10 bits at 19200 baud.
+        if (paced && m_sOptions.m_fPacing) at += ByteUs();
         link.m_ulFreeUs = at;
         link.m_aBytes.emplace_back(at, c);
     }

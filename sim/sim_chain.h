@@ -1,8 +1,8 @@
 #pragma once
 // The simulated chain: units wired in order, position 0 next to the controller, each link a
-// serial line both ways. Time is simulated: bytes travel with their line time when pacing is
-// on, and nothing happens between calls of AdvanceTo, so equal inputs at equal times give equal
-// outputs. Not thread-safe; CSimulator serialises access.
+// serial line both ways. Time is simulated: bytes travel with their real line time (at the time
+// scale) when pacing is on, and nothing happens between calls of AdvanceTo, so equal inputs at
+// equal times give equal outputs. Not thread-safe; CSimulator serialises access.
 
 #include "sim/sim_types.h"
 #include "sim/sim_unit.h"
@@ -19,6 +19,8 @@ class CSimChain {
 public:
     static constexpr unsigned cuiMaxUnits = 6;
     static constexpr std::uint64_t cuiByteUs = 521;  // 10 bits at 19200 baud
+    // A byte's line time in simulated time: the real line time at the chain's time scale.
+    std::uint64_t ByteUs() const;
 
     // memoryDir: the real directory of the units' memory files ("unit_<position>"); empty keeps
     // the memory in the process only.

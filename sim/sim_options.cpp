@@ -278,7 +278,7 @@ const char* SimUsage()
            "  --normal|--reverse  plumbing direction of every unit (default: the chamber's)\n"
            "  --pace              every byte takes its 19200-baud line time\n"
            "  --noise             conversion noise and temperature drift\n"
-           "  --time-scale X      simulated seconds per real second (default 1)\n"
+           "  --time-scale X      simulated seconds per real second (default: $QUORVEL_TIME_SCALE, else 1)\n"
            "  --trace             every byte on the line, both ways, to standard output\n"
            "  --check             check the options, start nothing\n"
            "  --fault UNIT:KIND[=VALUE]  (repeatable) a fault of unit UNIT (1 to 6), KIND one of:\n"

@@ -140,5 +140,5 @@ int SimSpecialBitsWithPlumbing(int specialBits, bool reversed);
 struct SSimOptions {
     bool m_fPacing = false;   // every byte takes its 19200-baud line time (10 bits) on every link
     bool m_fNoise = false;    // conversion noise and temperature drift
-    double m_dTimeScale = 1.0;  // simulated seconds per real second (the line time included)
+    double m_dTimeScale = 1.0;  // simulated seconds per real second (the line's time stays real)
 };

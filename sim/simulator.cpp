@@ -56,6 +56,27 @@ std::string SimControlPath()
     return SimMemoryDirectory() + "/control";
 }
 
+std::string SimAnswersPath()
+{
+    return SimMemoryDirectory() + "/answers";
+}
+
+std::vector<SSimAnswer> ParseSimAnswers(std::string_view bytes)
+{
+    std::vector<SSimAnswer> answers;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        const std::string_view line = bytes.substr(start, end - start);
+        const std::size_t first = line.find('\t');
+        const std::size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view verdict = line.substr(first + 1, second - first - 1);
+        if (verdict != "ok" && verdict != "refused") continue;
+        answers.push_back({std::string(line.substr(0, first)), verdict == "ok", std::string(line.substr(second + 1))});
+    }
+    return answers;
+}
+
 std::string SimStatePath()
 {
     return SimMemoryDirectory() + "/state";
@@ -67,6 +88,8 @@ CSimulator::CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptio
       m_ulStartUs(NPlatform::MonotonicUs())
 {
     if (m_sOptions.m_dTimeScale <= 0) m_sOptions.m_dTimeScale = 1.0;
+    // The platform's clock already runs at the sandbox's scale: the units' own is set against it.
+    m_dClockFactor = m_sOptions.m_dTimeScale / NPlatform::Host::TimeScale();
     if (units.empty() || units.size() > CSimChain::cuiMaxUnits) {
         m_szError = "one to six units";
         return;
@@ -181,6 +204,8 @@ bool CSimulator::MakeDevices()
         return false;
     }
     m_szControlPath = SimControlPath();
+    // The answers of an earlier run are not this one's.
+    ::unlink(SimAnswersPath().c_str());
     m_iMaster = master;
     return true;
 }
@@ -190,7 +215,7 @@ std::uint64_t CSimulator::NowUs() const
     // The platform clock may be moved back by a test; the simulated time never goes back.
     const std::uint64_t now = NPlatform::MonotonicUs();
     const double elapsed = static_cast<double>(now > m_ulStartUs ? now - m_ulStartUs : 0);
-    return static_cast<std::uint64_t>(elapsed * m_sOptions.m_dTimeScale);
+    return static_cast<std::uint64_t>(elapsed * m_dClockFactor);
 }
 
 void CSimulator::WritePending()
@@ -307,6 +332,7 @@ void CSimulator::HandleControl(std::string_view bytes)
         std::string message;
         if (!ParseSimControl(line.m_szText, control, message)) {
             std::fprintf(stderr, "sim8537: control: %s, ignored\n", message.c_str());
+            Answer(line.m_szText, false, message);
             continue;
         }
         // The units' gas up to now before it changes.
@@ -315,7 +341,24 @@ void CSimulator::HandleControl(std::string_view bytes)
         // The units' bytes in flight went with their power.
         if (done && control.m_eKind == SSimControl::EKind::ePower) m_szPending.clear();
         std::fprintf(stderr, "sim8537: control: %s%s\n", message.c_str(), done ? "" : ", ignored");
+        Answer(line.m_szText, done, message);
     }
+}
+
+void CSimulator::Answer(const std::string& line, bool done, const std::string& message) const
+{
+    std::string text;
+    // A tab or line end of the line given must not make another field or line.
+    for (char c : line) text += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+    text += std::string(done ? "\tok\t" : "\trefused\t") + message + "\n";
+    const std::string path = SimAnswersPath();
+    struct stat st;
+    const bool full = ::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) + text.size() > cuiMaxSimAnswers;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (full ? O_TRUNC : 0), 0644);
+    if (fd < 0) return;
+    // One write: a reader never sees half a line but at the file's end.
+    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 void CSimulator::WriteState()

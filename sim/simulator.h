@@ -3,8 +3,9 @@
 // the master of a pseudo-terminal whose slave is linked at /dev/ttyAM1, and the two
 // interconnect FIFOs /dev/interconnect_in (read: "1", "2", "3") and /dev/interconnect_out
 // (written: one acknowledge after "1" and "2"), and the control FIFO <root>/sim8537/control
-// (sim/sim_control.h; what it does and refuses goes to stderr). Simulated time follows the monotonic clock of
-// the platform layer, times the time scale. It refuses a root that would put the devices into
+// (sim/sim_control.h; what it does and refuses goes to stderr, and as an answer line to
+// <root>/sim8537/answers). Simulated time follows the monotonic clock of the platform layer,
+// at the time scale. It refuses a root that would put the devices into
 // the machine's own /dev, and opens no device but the pseudo-terminal it made.
 
 #include "sim/sim_chain.h"
@@ -63,12 +64,14 @@ private:
     void Trace(const char* direction, const char* data, std::size_t size) const;
     void ReadControl();
     void HandleControl(std::string_view bytes);
+    void Answer(const std::string& line, bool done, const std::string& message) const;
     void WriteState();
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
     CSimChain m_cChain;
     std::uint64_t m_ulStartUs;
+    double m_dClockFactor = 1.0;  // simulated time per platform clock time
     std::string m_szError;
     std::string m_szSlave;
     std::string m_szLink;
@@ -93,6 +96,18 @@ private:
 std::string SimMemoryDirectory();
 // The control FIFO (real path).
 std::string SimControlPath();
+// The answers to the control lines (real path), one line each in the order handled:
+//   <the line as given> TAB ok|refused TAB <what was done, or why not>
+// The file is begun anew once it would pass cuiMaxSimAnswers bytes.
+std::string SimAnswersPath();
+constexpr std::size_t cuiMaxSimAnswers = 65536;
+// Answer lines from the file's bytes (whole lines only).
+struct SSimAnswer {
+    std::string m_szLine;
+    bool m_fDone = false;
+    std::string m_szMessage;
+};
+std::vector<SSimAnswer> ParseSimAnswers(std::string_view bytes);
 // The units' state as they stand (sim/sim_state.h), replaced whole at most five times a second
 // when it changed (real path).
 std::string SimStatePath();

@@ -18,7 +18,9 @@ usage: tools/run.sh [options]
   --chamber CM3      nominal cell volume of every unit
   --high-pressure    units of the high-pressure range
   --serials S1,...   serial numbers in chain order
-  --time-scale X     the units' simulated seconds per real second (default 1)
+  --time-scale X     program and units run X seconds per real second (default 1); paced, the
+                     chain's line stays at its real 19200 baud, so X is held to what the chain
+                     serves: at most 20, 5, 3, 2, 2 and 1 for one to six units; --no-pace lifts it
   --no-pace          bytes on the chain take no line time (default: 19200 baud)
   --no-printer       no USB printer (default: one is plugged in; jobs queue either way)
   --no-receiver      nothing on the transmission port (default: a receiver asserts DSR)
@@ -42,14 +44,16 @@ USAGE
     exit 2
 }
 
-root="" units=6 pace=--pace sim_args=() printer=1 receiver=1 factory_reset=0 data_args=()
+root="" units=6 pace=--pace sim_args=() printer=1 receiver=1 factory_reset=0 data_args=() scale=1
 # Only the names here: the simulator's own parser checks the values (sim8537 --check, below).
 while [ $# -gt 0 ]; do
     case "$1" in
         --root) [ $# -ge 2 ] && [ -n "$2" ] || usage; root=$2; shift 2 ;;
         --units) [ $# -ge 2 ] || usage; units=$2; shift 2 ;;
         --normal|--reverse|--high-pressure) sim_args+=("$1"); shift ;;
-        --sample|--chamber|--serials|--time-scale|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2"); shift 2 ;;
+        --sample|--chamber|--serials|--time-scale|--fault) [ $# -ge 2 ] || usage; sim_args+=("$1" "$2")
+            if [ "$1" = --time-scale ]; then scale=$2; fi
+            shift 2 ;;
         --no-pace) pace=""; shift ;;
         --no-printer) printer=0; shift ;;
         --no-receiver) receiver=0; shift ;;
@@ -58,6 +62,16 @@ while [ $# -gt 0 ]; do
         *) usage ;;
     esac
 done
+# Paced, the line keeps its real time while the program's time-outs and readings shrink with the
+# scale: above these, measured for each number of units (tests/analysis/paced_chain_bench.cpp),
+# the results drift past 0.01 % of the cell or the units no longer answer in time.
+max_paced=(0 20 5 3 2 2 1)
+if [ -n "$pace" ] && [[ "$units" =~ ^[1-6]$ ]] &&
+    ! awk -v x="$scale" -v m="${max_paced[$units]}" 'BEGIN { exit !(x <= m) }'; then
+    echo "tools/run.sh: at --time-scale $scale the paced chain of $units unit(s) cannot keep up" \
+         "(at most ${max_paced[$units]}); add --no-pace to run the line without its line time" >&2
+    exit 2
+fi
 [ -t 0 ] && [ -t 1 ] || { echo "tools/run.sh: needs a terminal" >&2; exit 2; }
 
 source tools/prerequisites.sh
@@ -69,6 +83,9 @@ build=${QUORVEL_BUILD_DIR:-build}
 cmake --build "$build" -j "$(nproc)" --target quorvel8537 sim8537 run8537 pc8537 >/dev/null
 # Only for listing what the run sent out; the run goes on without it.
 cmake --build "$build" -j "$(nproc)" --target outputs >/dev/null 2>&1 || true
+# One time scale for the units and the program, from the sandbox's environment (the platform
+# refuses a bad one at the start of every program, the check's included).
+export QUORVEL_TIME_SCALE=$scale
 "$build/tools/sim8537" --check --units "$units" $pace "${sim_args[@]}" || usage
 # The units' serial numbers: --serials, else the simulator's 1001, 1002, ...
 serials=()
@@ -105,6 +122,10 @@ if [ ! -d "$filters" ]; then
     for driver in 'Generic\Text only' 'Generic\PostScript'; do
         echo "printer driver stand-in" >"$filters/$driver"
     done
+fi
+# The board's image comes with a driver chosen; the sandbox's default is the text printer.
+if [ ! -L "$root/var/opt/lib/print_filter" ]; then
+    ln -s "$filters/Generic\Text only" "$root/var/opt/lib/print_filter"
 fi
 echo $((receiver ? dsr : 0)) >"$root/.platform/modem/${root//\//%}%dev%ttyAM0"
 # The board's application file is the program itself: the PC's query reports its CRC.
@@ -174,6 +195,8 @@ else
     echo "The sandbox is kept in $root (program log: $root/quorvel8537.log)."
     echo "Print jobs and transmission records: $root/.platform/print_jobs.log; mails:" \
          "$root/.platform/commands.log; HTML files: $root/var/www/<serial>/."
-    echo "List them with $build/tools/outputs $root, print one with $build/tools/outputs $root N."
+    count=$("$build/tools/outputs" "$root" --count 2>/dev/null || echo "?")
+    echo "The run sent $count output(s). List them with $build/tools/outputs $root; show one with" \
+         "$build/tools/outputs $root N (add --raw for the bytes as sent)."
 fi
 exit $status

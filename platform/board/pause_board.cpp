@@ -19,4 +19,9 @@ bool WaitReadable(int fd, std::uint64_t timeoutUs)
     return Real::WaitReadable(fd, timeoutUs);
 }
 
+int RealWaitMs(int programMs)
+{
+    return programMs;
+}
+
 }  // namespace NPlatform

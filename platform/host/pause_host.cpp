@@ -1,6 +1,7 @@
-// Pauses in the host build: real while the monotonic clock runs, virtual while a test has frozen
-// it (the clock moves on by the pause, which is recorded instead of taken). Real pauses are
-// recorded too when asked (figures of a run in real time).
+// Pauses in the host build: real while the monotonic clock runs (each its length divided by the
+// run's time scale), virtual while a test has frozen it (the clock moves on by the pause, which
+// is recorded instead of taken). Real pauses are recorded too when asked (figures of a run in
+// real time), with the lengths the program asked for.
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
 #include "platform/platform_real.h"
@@ -54,13 +55,20 @@ void RecordRealPause(Host::EPause kind, std::uint64_t us)
     Record().m_aPauses.push_back({kind, us});
 }
 
+// The real length of a pause or time-out of the program's length.
+std::uint64_t RealUs(std::uint64_t us)
+{
+    const double scale = Host::TimeScale();
+    return scale == 1.0 ? us : static_cast<std::uint64_t>(static_cast<double>(us) / scale + 0.5);
+}
+
 }  // namespace
 
 void SleepUs(std::uint64_t us)
 {
     if (us == 0 || PauseVirtually(Host::EPause::eSleep, us)) return;
     RecordRealPause(Host::EPause::eSleep, us);
-    Real::SleepUs(us);
+    Real::SleepUs(RealUs(us));
 }
 
 void BusyWaitUs(std::uint64_t us)
@@ -68,17 +76,27 @@ void BusyWaitUs(std::uint64_t us)
     // Spins on the machine's own clock: freezing the clock meanwhile cannot make it spin on.
     if (us == 0 || PauseVirtually(Host::EPause::eBusyWait, us)) return;
     RecordRealPause(Host::EPause::eBusyWait, us);
-    Real::BusyWaitUs(us);
+    Real::BusyWaitUs(RealUs(us));
 }
 
 bool WaitReadable(int fd, std::uint64_t timeoutUs)
 {
-    const bool ready = Real::WaitReadable(fd, timeoutUs);
+    const bool ready = Real::WaitReadable(fd, Host::MonotonicFrozen() ? timeoutUs : RealUs(timeoutUs));
     if (Host::MonotonicFrozen()) {
         const std::lock_guard<std::mutex> lock(Record().m_mutex);
         Record().m_aInputWaits.push_back({timeoutUs, ready});
     }
     return ready;
+}
+
+int RealWaitMs(int programMs)
+{
+    const double scale = Host::TimeScale();
+    if (programMs <= 0 || scale == 1.0) return programMs;
+    // Rounded up: a wait of a millisecond or two is never cut to none, which would spin.
+    const double real = static_cast<double>(programMs) / scale;
+    const int whole = static_cast<int>(real);
+    return whole < real ? whole + 1 : whole;
 }
 
 namespace Host {

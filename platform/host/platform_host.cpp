@@ -100,8 +100,21 @@ std::string& RootStore()
 struct SClockOffsets {
     volatile long m_lWallS;
     volatile long long m_llMonotonicUs;
-    volatile long long m_llFrozenUs;  // the real monotonic reading it stands still at, or 0
+    volatile long long m_llFrozenUs;  // the scaled reading it stands still at, or 0
+    volatile double m_dTimeScale;
 };
+
+double ScaleOfEnvironment()
+{
+    const char* env = std::getenv("QUORVEL_TIME_SCALE");
+    if (!env || !*env) return 1.0;
+    const double scale = Host::ParseTimeScale(env);
+    if (scale == 0.0) {
+        std::fprintf(stderr, "refusing the time scale \"%s\": a number above 0, at most 1000\n", env);
+        std::exit(2);
+    }
+    return scale;
+}
 
 SClockOffsets* Offsets()
 {
@@ -109,7 +122,7 @@ SClockOffsets* Offsets()
         void* p = ::mmap(nullptr, sizeof(SClockOffsets), PROT_READ | PROT_WRITE,
                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) std::abort();
-        return new (p) SClockOffsets{0, 0, 0};
+        return new (p) SClockOffsets{0, 0, 0, ScaleOfEnvironment()};
     }();
     return s_pOffsets;
 }
@@ -181,7 +194,8 @@ bool IsStandIn(const std::string& name)
 void Record(const std::vector<std::string>& argv, const std::string* input)
 {
     MakeDirectories(ControlDir());
-    std::string line = input ? "1\t" + Escape(*input) : "0\t";
+    std::string line = std::string(input ? "1\t" : "0\t") + std::to_string(Host::StandIns::MadeNs()) + "\t" +
+                       (input ? Escape(*input) : std::string());
     for (const std::string& a : argv) line += "\t" + Escape(a);
     line += "\n";
     int fd = ::open((ControlDir() + "/commands.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
@@ -190,6 +204,15 @@ void Record(const std::vector<std::string>& argv, const std::string* input)
     // One write per record keeps records of several processes apart.
     [[maybe_unused]] ssize_t w = ::write(fd, line.data(), line.size());
     ::close(fd);
+}
+
+// The machine's monotonic clock run at the time scale, from one origin (its zero) in every
+// process of the run, so that processes started apart agree.
+std::uint64_t ScaledRealUs()
+{
+    const double scale = Offsets()->m_dTimeScale;
+    const std::uint64_t real = Real::MonotonicUs();
+    return scale == 1.0 ? real : static_cast<std::uint64_t>(static_cast<double>(real) * scale);
 }
 
 std::atomic<bool>& StorageSyncs()
@@ -218,7 +241,7 @@ timespec WallClock()
 std::uint64_t MonotonicUs()
 {
     const long long frozen = Offsets()->m_llFrozenUs;
-    const std::uint64_t base = frozen ? static_cast<std::uint64_t>(frozen) : Real::MonotonicUs();
+    const std::uint64_t base = frozen ? static_cast<std::uint64_t>(frozen) : ScaledRealUs();
     return base + static_cast<std::uint64_t>(Offsets()->m_llMonotonicUs);
 }
 
@@ -289,11 +312,12 @@ std::vector<SCommandRecord> RecordedCommands()
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> fields = SplitEscaped(line);
-        if (fields.size() < 2) continue;
+        if (fields.size() < 3) continue;
         SCommandRecord r;
         r.m_fHasInput = fields[0] == "1";
-        r.m_szInput = fields[1];
-        r.m_aszArgv.assign(fields.begin() + 2, fields.end());
+        r.m_llMadeNs = std::atoll(fields[1].c_str());
+        r.m_szInput = fields[2];
+        r.m_aszArgv.assign(fields.begin() + 3, fields.end());
         records.push_back(std::move(r));
     }
     return records;
@@ -352,12 +376,36 @@ void ResetMonotonic()
 
 void FreezeMonotonic(bool frozen)
 {
-    Offsets()->m_llFrozenUs = frozen ? static_cast<long long>(Real::MonotonicUs()) : 0;
+    Offsets()->m_llFrozenUs = frozen ? static_cast<long long>(ScaledRealUs()) : 0;
 }
 
 bool MonotonicFrozen()
 {
     return Offsets()->m_llFrozenUs != 0;
+}
+
+double ParseTimeScale(const char* text)
+{
+    if (!text) return 0.0;
+    char* end = nullptr;
+    errno = 0;
+    const double scale = std::strtod(text, &end);
+    // Plain decimal numbers only: no "inf", "nan" or hexadecimal forms.
+    for (const char* c = text; c != end; ++c) {
+        if (!((*c >= '0' && *c <= '9') || *c == '.' || *c == '+' || *c == 'e' || *c == 'E' || *c == '-')) return 0.0;
+    }
+    if (end == text || *end != '\0' || errno != 0 || !(scale > 0.0) || scale > 1000.0) return 0.0;
+    return scale;
+}
+
+double TimeScale()
+{
+    return Offsets()->m_dTimeScale;
+}
+
+void SetTimeScale(double scale)
+{
+    if (scale > 0.0 && scale <= 1000.0) Offsets()->m_dTimeScale = scale;
 }
 
 }  // namespace Host

@@ -20,6 +20,7 @@ struct SCommandRecord {
     std::vector<std::string> m_aszArgv;
     bool m_fHasInput = false;
     std::string m_szInput;
+    long long m_llMadeNs = 0;  // when it was asked: the machine's calendar time, nanoseconds
 };
 
 std::vector<SCommandRecord> RecordedCommands();
@@ -46,6 +47,16 @@ void ResetMonotonic();
 // Stops the monotonic clock, so that only AdvanceMonotonic and the pauses move it.
 void FreezeMonotonic(bool frozen);
 bool MonotonicFrozen();
+
+// The run's time scale: program seconds per real second while the clock runs (default 1). The
+// monotonic clock runs that much faster, and every pause and input wait takes its length
+// divided by it; the wall clock stays the machine's. Taken at start from $QUORVEL_TIME_SCALE
+// (a positive number up to 1000; anything else ends the program with status 2) and shared
+// with forked children; SetTimeScale is for a test's process, before it forks or times.
+double TimeScale();
+void SetTimeScale(double scale);
+// The scale of the text, or 0 when it is none.
+double ParseTimeScale(const char* text);
 
 // Virtual time. While the monotonic clock is frozen, a pause the code asks for
 // (NPlatform::SleepUs and BusyWaitUs, and so CTimer::SleepFor, BusyWaitUs, BusyWaitMs) takes no
@@ -122,6 +133,7 @@ struct SPrintJob {
     std::vector<std::string> m_aszOptions;
     std::string m_szPath;
     std::string m_szContent;
+    long long m_llMadeNs = 0;  // when it was taken: the machine's calendar time, nanoseconds
 };
 std::vector<SPrintJob> RecordedPrintJobs();
 void ClearRecordedPrintJobs();

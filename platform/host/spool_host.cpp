@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
@@ -120,7 +121,7 @@ int AcceptPrintJobs(const std::vector<std::string>& argv, const std::string* inp
     bool remove = false;
     for (const std::string& o : options) remove = remove || o == "-r";
     if (i == argv.size()) {
-        AppendRecord("print_jobs.log", {queue, "", input ? *input : std::string()});
+        AppendRecord("print_jobs.log", {queue, "", input ? *input : std::string(), std::to_string(Host::StandIns::MadeNs())});
         return 0;
     }
     // Every file is read before any is kept, so a failing call keeps nothing.
@@ -131,7 +132,7 @@ int AcceptPrintJobs(const std::vector<std::string>& argv, const std::string* inp
         contents.push_back(std::move(content));
     }
     for (std::size_t f = i; f < argv.size(); ++f) {
-        std::vector<std::string> fields{queue, argv[f], contents[f - i]};
+        std::vector<std::string> fields{queue, argv[f], contents[f - i], std::to_string(Host::StandIns::MadeNs())};
         fields.insert(fields.end(), options.begin(), options.end());
         AppendRecord("print_jobs.log", fields);
         if (remove) ::unlink(argv[f].c_str());
@@ -158,18 +159,27 @@ int Run(const std::string& name, const std::vector<std::string>& argv, const std
     return 0;
 }
 
+long long MadeNs()
+{
+    // The clock file times are taken from: a file written after a record never looks older.
+    timespec ts;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 }  // namespace StandIns
 
 std::vector<SPrintJob> RecordedPrintJobs()
 {
     std::vector<SPrintJob> jobs;
     for (const auto& fields : ReadRecords("print_jobs.log")) {
-        if (fields.size() < 3) continue;
+        if (fields.size() < 4) continue;
         SPrintJob job;
         job.m_szQueue = fields[0];
         job.m_szPath = fields[1];
         job.m_szContent = fields[2];
-        job.m_aszOptions.assign(fields.begin() + 3, fields.end());
+        job.m_llMadeNs = std::atoll(fields[3].c_str());
+        job.m_aszOptions.assign(fields.begin() + 4, fields.end());
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -14,6 +14,10 @@ void Observe(const std::string& name);
 // job).
 int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input);
 
+// When a record is made: the machine's own calendar time in nanoseconds (not the sandbox's
+// offset clock), as file times are, so that records and files can be put in the order made.
+long long MadeNs();
+
 // The ping of the sandbox: an address in the board's network (192.168.76.0 to 192.168.77.255)
 // answers four times; any other is unreachable (status 2, no loss line).
 int Ping(const std::vector<std::string>& argv, std::string* output);

@@ -132,9 +132,11 @@ TEST_P(EndOfRunTest, SendsTheChosenOutputsInOrder)
         const std::string file = ReadRealFile(CHTMLDirectory(CAnalyzer::s_szModel, cszSerial).PathTo("Quartz-9.html"));
         std::ostringstream continuous;
         Analyzer().SendReport(continuous, true);
-        EXPECT_EQ(file, "<pre>\n" + NOutputs::EscapeHTML(continuous.str()) + "</pre>\n");
+        EXPECT_EQ(file, std::string(NOutputs::cszHTMLEncoding) + "<pre>\n" + NOutputs::EscapeHTML(continuous.str()) +
+                            "</pre>\n");
         EXPECT_EQ(mails[0].m_aszArgv, (std::vector<std::string>{"/usr/sbin/sendmail", "lab@example.org"}));
-        EXPECT_EQ(mails[0].m_szInput, std::string("From: Zandrovix_8537\nContent-type: text/html\nSubject: 8537 SN: ") +
+        EXPECT_EQ(mails[0].m_szInput, std::string("From: Zandrovix_8537\nMIME-Version: 1.0\n"
+                                                      "Content-Type: text/html; charset=ISO-8859-1\nSubject: 8537 SN: ") +
                                           cszSerial + " ID: Quartz-9\n" + file + "\n\n");
     }
 

@@ -303,7 +303,11 @@ protected:
         timespec const times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    static std::string Html(std::string const& text) { return "<pre>\n" + text + "</pre>\n"; }
+    static std::string Html(std::string const& text)
+    {
+        return "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-1\">\n<pre>\n" + text +
+               "</pre>\n";
+    }
     // A one-page fixture without its page header and form feed.
     static std::string Continuous(std::string const& fixture)
     {
@@ -448,7 +452,8 @@ TEST_F(MailTest, Table)
     std::string const body = "<pre>\nreport \xB0" "C\n</pre>\n";
     m_sandbox.WriteFile("/var/www/40217/Quartz-7.html", body);
     std::string const path = CHTMLDirectory("8537", "40217").PathTo("Quartz-7.html");
-    std::string const header = "From: Zandrovix_8537\nContent-type: text/html\nSubject: 8537 SN: 40217";
+    std::string const header =
+        "From: Zandrovix_8537\nMIME-Version: 1.0\nContent-Type: text/html; charset=ISO-8859-1\nSubject: 8537 SN: 40217";
     struct {
         char const* name;
         std::string address;

@@ -34,10 +34,13 @@ def main():
     reader = PreReader()
     reader.feed(dom)
     reader.close()
-    # The browser drops the line end right after <pre>; the file has no encoding declared and
-    # is read as Windows-1252, which agrees with ISO 8859-1 on every byte the report uses.
+    # The browser drops the line end right after <pre>; it reads the file in the encoding the
+    # file declares, so the degree sign (byte 0xB0) must come out as itself.
     if reader.pre_texts != [expected]:
         print(f"browser text {reader.pre_texts!r}")
+        return 1
+    if "20.4 \u00b0C" not in reader.pre_texts[0] or "\ufffd" in reader.pre_texts[0]:
+        print("the browser did not show the degree sign as \u00b0")
         return 1
     if not os.path.exists(screenshot):
         print("no screenshot")

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The HTML report files as a real reader sees them: one pre element whose ISO 8859-1 text is
-the continuous report, for a normal sample ID and for one made of markup.
+"""The HTML report files as a real reader sees them: the file declares its encoding, ISO 8859-1,
+before its one pre element, whose text read in that encoding is the continuous report (the
+degree sign a "°"), for a normal sample ID and for one made of markup.
 
 Usage: html_check.py OUTPUT_TEST_PROGRAM FIXTURE_DIR
 """
@@ -17,9 +18,18 @@ class PreReader(html.parser.HTMLParser):
         self.elements = []   # every start tag, in order
         self.pre_texts = []
         self.depth = 0
+        self.charsets = []   # the encodings meta elements declare, in order
 
     def handle_starttag(self, tag, attrs):
         self.elements.append(tag)
+        if tag == "meta":
+            values = {name.lower(): (value or "") for name, value in attrs}
+            if "charset" in values:
+                self.charsets.append(values["charset"].strip().lower())
+            elif values.get("http-equiv", "").lower() == "content-type":
+                content = values.get("content", "").lower()
+                if "charset=" in content:
+                    self.charsets.append(content.split("charset=", 1)[1].strip())
         if tag == "pre":
             self.depth += 1
             self.pre_texts.append("")
@@ -57,13 +67,24 @@ def main():
         failures = 0
         for name, expected in (("normal", normal), ("hostile", hostile)):
             with open(os.path.join(out, name + ".html"), "rb") as f:
-                text = f.read().decode("iso-8859-1")
+                data = f.read()
+            # A browser looks for the declaration in the file's first 1024 bytes, before the text.
+            head = PreReader()
+            head.feed(data[:data.find(b"<pre>")].decode("ascii"))
+            head.close()
+            if data.find(b"<pre>") > 1024 or head.charsets != ["iso-8859-1"]:
+                print(f"{name}: declared before the text: {head.charsets}")
+                failures += 1
+                continue
             reader = PreReader()
-            reader.feed(text)
+            reader.feed(data.decode(head.charsets[0]))
             reader.close()
             # This parser keeps the line end right after <pre>, which browsers drop.
-            if reader.elements != ["pre"] or reader.pre_texts != ["\n" + expected]:
+            if reader.elements != ["meta", "pre"] or reader.pre_texts != ["\n" + expected]:
                 print(f"{name}: elements {reader.elements}, text {reader.pre_texts!r}")
+                failures += 1
+            elif "20.4 \u00b0C" not in reader.pre_texts[0]:
+                print(f"{name}: no degree sign read as \u00b0")
                 failures += 1
     return 1 if failures else 0
 

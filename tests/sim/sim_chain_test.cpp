@@ -105,6 +105,20 @@ TEST(SimChainRunTest, EveryByteTakesItsLineTimeWhenPaced)
     EXPECT_EQ(unpaced.Run(0), "0GSN3333;");
 }
 
+TEST(SimChainRunTest, AtATimeScaleTheLineKeepsItsRealTime)
+{
+    // Ten simulated seconds pass per real second; a byte still takes its real 521 us, which is
+    // ten times as much simulated time.
+    SSimOptions paced;
+    paced.m_fPacing = true;
+    paced.m_dTimeScale = 10.0;
+    CChainDriver driver({SimUnitConfig(10, "1111")}, paced);
+    const std::uint64_t byte = 10 * CSimChain::cuiByteUs;
+    driver.Send("0GSN;");
+    EXPECT_EQ(driver.Run((14 * byte - 1) * 1e-6), "0GSN1111");
+    EXPECT_EQ(driver.Run(1e-6), ";");
+}
+
 TEST(SimChainRunTest, PurgeRunsForItsDurationWithItsValves)
 {
     CChainDriver driver({SimUnitConfig()});

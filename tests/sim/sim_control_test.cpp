@@ -194,6 +194,52 @@ TEST(SimControlTest, ThePowerLineResetsEveryUnitAndKeepsTheirGasAndMemory)
     }
 }
 
+TEST(SimControlTest, EachLineGetsItsAnswerInOrderSoThatThePanelCanTellARefusal)
+{
+    CSandbox sandbox;
+    NPlatform::Host::CVirtualTime time;
+    CSimulator simulator(TwoUnits(), {});
+    ASSERT_TRUE(simulator.IsOpen()) << simulator.Error();
+    Send(simulator, "sample 2 12\nsample 2 2.5\nsample 9 1\nfly\taway\n");
+    const std::vector<SSimAnswer> answers = ParseSimAnswers(sandbox.ReadFile("/sim8537/answers"));
+    ASSERT_EQ(4u, answers.size());
+    const struct {
+        const char* m_szLine;
+        bool m_fDone;
+        const char* m_szMessage;
+    } expected[] = {
+        {"sample 2 12", false, "unit 2: a sample of 12 cm3 does not fit its 10 cm3 cell"},
+        {"sample 2 2.5", true, "unit 2: sample 2.5 cm3"},
+        {"sample 9 1", false, "the unit is 1 to 6: \"sample 9 1\""},
+        {"fly away", false, "unknown command: \"fly?away\""},
+    };
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(expected[i].m_szLine, answers[i].m_szLine) << i;
+        EXPECT_EQ(expected[i].m_fDone, answers[i].m_fDone) << i;
+        EXPECT_EQ(expected[i].m_szMessage, answers[i].m_szMessage) << i;
+    }
+}
+
+TEST(SimControlTest, TheAnswersFileIsBegunAnewBeforeItPassesItsBound)
+{
+    CSandbox sandbox;
+    NPlatform::Host::CVirtualTime time;
+    CSimulator simulator(TwoUnits(), {});
+    ASSERT_TRUE(simulator.IsOpen()) << simulator.Error();
+    const std::string line = "sample 1 1\n";
+    std::size_t most = 0;
+    for (std::size_t sent = 0; sent < 2 * cuiMaxSimAnswers / line.size(); sent += 200) {
+        std::string lines;
+        for (int i = 0; i < 200; ++i) lines += line;
+        Send(simulator, lines);
+        most = std::max(most, sandbox.ReadFile("/sim8537/answers").size());
+    }
+    EXPECT_LE(most, cuiMaxSimAnswers);
+    const std::vector<SSimAnswer> answers = ParseSimAnswers(sandbox.ReadFile("/sim8537/answers"));
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ("sample 1 1", answers.back().m_szLine);
+}
+
 // ---- the state file the run's panel reads, and the temperature line
 
 TEST(SimStateTest, LinesRoundTripAndDescribeTheUnitForTheOperator)

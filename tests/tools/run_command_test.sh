@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# tools/run.sh driven in tmux at 80x24: six units at time scale 2, each idle screen by TAB and its
-# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, the power cut with
-# F3 (nine new processes, the old ones gone, the units reset), pc8537's query and a restart
-# request (the program started again), then Ctrl-C: done within 15 s with status 0 and nothing
-# left behind. Before the power cut: the service mode's first prompt and the quality tests (the
-# status LED's blink on the state line, the USB test with the stick of F6). Unit 1 starts with a
-# method-B pair of data files (--data): Ctrl-P prints the recutting report over both runs. Then
-# the launcher killed by SIGHUP and by SIGKILL: nothing of the run left within 10 s, and a new run
-# on the same root shows its idle screens.
+# tools/run.sh driven in tmux at 80x24: six units at time scale 2 (unpaced: six paced units serve
+# no scale above 1, which the run command refuses first), each idle screen by TAB and its
+# digit, unit 3 by keypad mode, a sample placed with F2 and taken out again, one refused, the
+# outputs named on the status line, the setup's report options walked without an error, the
+# power cut with F3 (nine new processes, the old ones gone, the units reset), pc8537's query and
+# a restart request (the program started again), then Ctrl-C: done within 15 s with status 0,
+# the outputs counted, and nothing left behind. Before the power cut: the service mode's first
+# prompt and the quality tests (the status LED's blink on the state line, the USB test with the
+# stick of F6). Unit 1 starts with a method-B pair of data files (--data): Ctrl-P prints the
+# recutting report over both runs. Then the launcher killed by SIGHUP and by SIGKILL: nothing of
+# the run left within 10 s, and a new run on the same root shows its idle screens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v tmux >/dev/null || { source tools/prerequisites.sh; need_packages tmux; }
@@ -25,8 +27,10 @@ trap finish EXIT
 
 ipc_ids() { ipcs -s -m 2>/dev/null | awk '$2 ~ /^[0-9]+$/ {print $2}' | sort; }
 
+tools/run.sh --units 6 --time-scale 2 </dev/null >"$work/refused" 2>&1 && fail "a paced scale the chain cannot serve was taken"
+grep -qF "at most 1); add --no-pace" "$work/refused" || fail "no reason for the refused scale: $(cat "$work/refused")"
 tmux new-session -d -s "$session" -x 80 -y 24 \
-    "tools/run.sh --root $root --time-scale 2 --data 1:tests/reports/data/foam-b1 --data 1:tests/reports/data/foam-b2; echo \$? > $work/status; sleep 600"
+    "tools/run.sh --root $root --time-scale 2 --no-pace --data 1:tests/reports/data/foam-b1 --data 1:tests/reports/data/foam-b2; echo \$? > $work/status; sleep 600"
 
 screen() { tmux capture-pane -p -t "$session"; }
 # Waits up to $2 seconds for the panel to show the text.
@@ -63,6 +67,9 @@ named() { local p; for p in $(descendants "$pane"); do if [ "$(cat "/proc/$p/com
 program() { named quorvel8537; }
 sim=$(named sim8537)
 tr '\0' ' ' <"/proc/$sim/cmdline" | grep -qF -- "--time-scale 2 " || fail "the units run without the time scale"
+for pid in $(program); do
+    tr '\0' '\n' <"/proc/$pid/environ" | grep -qx "QUORVEL_TIME_SCALE=2" || fail "the program runs without the time scale"
+done
 running=$(program | wc -l)
 [ "$running" = 9 ] || fail "$running processes of the program, not 9"
 
@@ -86,6 +93,39 @@ tmux send-keys -t "$session" F2 7 Escape F2 0 Enter
 await "The cell of unit 3 emptied" 10
 await_log "unit 3: sample 0 cm3"
 grep -qF "sample 7" "$root/sim8537.log" && fail "a cancelled entry reached the units"
+# A sample the cell cannot hold: the units refuse it, and the panel says so and why.
+tmux send-keys -t "$session" F2 1 2 Enter
+await "Refused, nothing placed: unit 3: a sample of 12 cm3 does not fit its 10 cm3 cell" 10
+
+# Outputs show on the status line with their tools/outputs numbers: the recutting report's print
+# job, then the version key and the print screen each queue a transmission.
+outputs=${QUORVEL_BUILD_DIR:-build}/tools/outputs
+await "Last output: print job 1 queued" 10
+tmux send-keys -t "$session" C-v
+await "Last output: transmission 2: " 30
+await "Reload" 30
+tmux send-keys -t "$session" C-d
+await "Last output: transmission 3: " 30
+await "Reload" 30
+
+# The setup menu's report options with the default settings, one option after the other: the
+# printer is the sandbox's default driver, and no option shows an error.
+tmux send-keys -t "$session" C-u
+await "Set-up Type?" 20
+tmux send-keys -t "$session" C-n
+await "Report Options" 10
+tmux send-keys -t "$session" Enter
+await "Anls Display Mode?" 10
+for option in "Request Sample ID?" "Request Description?" "Print Report?" "Transmit Report?" \
+              "E-mail Report?" "Printer?"; do
+    tmux send-keys -t "$session" Enter
+    await "$option" 10
+done
+await "Generic/Text only" 10
+screen | grep -qF "ERR" && fail "the report options show an error"
+# ESCAPE leaves the setup with nothing changed.
+tmux send-keys -t "$session" Escape
+await "Reload" 20
 
 # The service mode: Ctrl-B, then Esc within a second, the service code ('.' types its dashes),
 # the dialog's first prompt, Esc.
@@ -145,7 +185,11 @@ new=$(program | sort)
 # The PC's side: the legend names it, the query answers from the running program.
 pc8537=${QUORVEL_BUILD_DIR:-build}/tools/pc8537
 await "PC link: " 10
-answer=$("$pc8537" --root "$root" query) || fail "pc8537 query failed"
+# The program's link may come up a little after its idle screen: the query is asked again
+# until it answers (each ask waits 5 s for its answer).
+answer=""
+for _ in $(seq 6); do answer=$("$pc8537" --root "$root" query 2>&1) && break; answer=""; done
+[ -n "$answer" ] || fail "pc8537 query failed"
 echo "$answer" | grep -qF "state 1 (done)" || fail "query: $answer"
 echo "$answer" | grep -qF "application 8537 V2.01" || fail "query: $answer"
 echo "$answer" | grep -qF "boot loader 8537 BOOT V1.03" || fail "query: $answer"
@@ -182,6 +226,10 @@ tmux send-keys -t "$session" C-c
 for _ in $(seq 150); do [ -f "$work/status" ] && break; sleep 0.1; done
 [ -f "$work/status" ] || fail "not done within 15 s of Ctrl-C"
 [ "$(cat "$work/status")" = 0 ] || fail "status $(cat "$work/status")"
+# The kept sandbox's outputs are counted at the end.
+count=$("$outputs" "$root" --count)
+[ "$count" -ge 3 ] || fail "$count outputs, not the three sent"
+screen | grep -qF "The run sent $count output(s)." || fail "no count of the outputs at the end"
 for pid in $pids; do
     state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
     [ -z "$state" ] || [ "$state" = Z ] || fail "process $pid ($(cat /proc/$pid/comm)) left"
@@ -189,7 +237,6 @@ done
 left=$(find "$root/dev" \( -type l -o -type p \) 2>/dev/null || true)
 [ -z "$left" ] || fail "left in the sandbox: $left"
 # The report of unit 1's two runs, among the outputs.
-outputs=${QUORVEL_BUILD_DIR:-build}/tools/outputs
 sent=""
 for n in $(seq 50); do sent+=$("$outputs" "$root" "$n" 2>/dev/null) || break; done
 for text in "Analysis Prior to Recutting" "Repeat Analysis After Recutting" "Open Cell Volume:"; do
@@ -201,7 +248,7 @@ done
 start_run() {
     session=q8537-runtest-$$-$1
     tmux new-session -d -s "$session" -x 80 -y 24 \
-        "tools/run.sh --root $root --time-scale 2; echo \$? > $work/status-$1; sleep 600"
+        "tools/run.sh --root $root --time-scale 2 --no-pace; echo \$? > $work/status-$1; sleep 600"
     await "Unit1 SN1001" 300
     await "Reload" 120
     pane=$(tmux display -p -t "$session" '#{pane_pid}')

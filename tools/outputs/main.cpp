@@ -1,94 +1,61 @@
-// What a run of the instrument sent out, as its sandbox keeps it: the jobs the print and
-// transmission queues took, the mails handed to the relay, and the HTML report files.
-//   outputs ROOT        lists them, numbered
-//   outputs ROOT N      writes output N as it was sent
+// What a run of the instrument sent out (sim/run_outputs.h), listed or shown one at a time.
+//   outputs ROOT            lists them, numbered in the order made (a number stays while the run goes on)
+//   outputs ROOT N          writes output N in the terminal's encoding (the reports are ISO-8859-1)
+//   outputs ROOT N --raw    writes output N's bytes as they were sent
+//   outputs ROOT --count    the number of outputs there
+//   outputs ROOT --last     the list's line of the one made last, or nothing
 
 #include "platform/host/sandbox.h"
-#include "platform/platform.h"
+#include "sim/run_outputs.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <clocale>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-struct SOutput {
-    std::string m_szKind;
-    std::string m_szWhere;
-    std::string m_szBytes;
-};
-
-std::vector<std::string> Names(std::string const& path, bool directories)
+int Usage()
 {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(path.c_str())) {
-        while (dirent const* e = ::readdir(dir)) {
-            std::string const name = e->d_name;
-            struct stat st{};
-            if (name == "." || name == ".." || ::stat((path + "/" + name).c_str(), &st) != 0) continue;
-            if (S_ISDIR(st.st_mode) == directories) names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::vector<SOutput> Outputs()
-{
-    std::vector<SOutput> outputs;
-    for (auto const& job : NPlatform::Host::RecordedPrintJobs()) {
-        outputs.push_back({job.m_szQueue == "Print" ? "print job" : "transmission", "queue " + job.m_szQueue,
-                           job.m_szContent});
-    }
-    for (auto const& command : NPlatform::Host::RecordedCommands()) {
-        if (command.m_aszArgv.empty() || command.m_aszArgv[0] != "/usr/sbin/sendmail") continue;
-        std::string to;
-        for (std::size_t i = 1; i < command.m_aszArgv.size(); ++i) to += " " + command.m_aszArgv[i];
-        outputs.push_back({"mail", "to" + to, command.m_szInput});
-    }
-    std::string const www = NPlatform::Path("/var/www");
-    for (std::string const& unit : Names(www, true)) {
-        for (std::string const& file : Names(www + "/" + unit, false)) {
-            std::ifstream in(www + "/" + unit + "/" + file, std::ios::binary);
-            outputs.push_back({"HTML file", www + "/" + unit + "/" + file,
-                               std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())});
-        }
-    }
-    return outputs;
+    std::cerr << "usage: outputs ROOT [N [--raw] | --count | --last]   (ROOT an absolute path)\n";
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || argv[1][0] != '/') {
-        std::cerr << "usage: outputs ROOT [N]   (ROOT an absolute path)\n";
-        return 2;
-    }
+    std::setlocale(LC_ALL, "");
+    if (argc < 2 || argc > 4 || argv[1][0] != '/') return Usage();
+    std::vector<std::string> const args(argv + 2, argv + argc);
     NPlatform::Host::SetRoot(argv[1]);
-    std::vector<SOutput> const outputs = Outputs();
-    if (argc == 3) {
+    std::vector<SRunOutput> const outputs = NumberedRunOutputs();
+    if (args.size() == 1 && args[0] == "--count") {
+        std::cout << outputs.size() << "\n";
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--last") {
+        if (SRunOutput const* newest = NewestRunOutput(outputs)) std::cout << RunOutputListLine(*newest) << "\n";
+        return 0;
+    }
+    if (!args.empty()) {
+        bool const raw = args.size() == 2 && args[1] == "--raw";
+        if (args.size() == 2 && !raw) return Usage();
         char* end = nullptr;
-        unsigned long const n = std::strtoul(argv[2], &end, 10);
-        if (*end != '\0' || n < 1 || n > outputs.size()) {
-            std::cerr << "outputs: no output " << argv[2] << " (there are " << outputs.size() << ")\n";
+        unsigned long const n = std::strtoul(args[0].c_str(), &end, 10);
+        auto const output = std::find_if(outputs.begin(), outputs.end(),
+                                         [&](SRunOutput const& o) { return o.m_uiNumber == n; });
+        if (args[0].empty() || *end != '\0' || output == outputs.end()) {
+            std::cerr << "outputs: no output " << args[0] << " (there are " << outputs.size() << ")\n";
             return 1;
         }
-        std::cout << outputs[n - 1].m_szBytes;
+        std::string const& bytes = output->m_szBytes;
+        std::cout << (raw ? bytes : InTerminalEncoding(bytes));
         return 0;
     }
     if (outputs.empty()) std::cout << "No outputs in " << argv[1] << "\n";
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        std::cout << i + 1 << "  " << outputs[i].m_szKind << ", " << outputs[i].m_szWhere << ", "
-                  << outputs[i].m_szBytes.size() << " bytes\n";
-    }
+    for (SRunOutput const& output : outputs) std::cout << RunOutputListLine(output) << "\n";
     return 0;
 }

@@ -2,7 +2,8 @@
 // must already run there), draws the front panel from the simulated display and sends the
 // terminal's keys to the program's standard input as key codes, or, in keypad mode, to the
 // simulated keypad. F2 places a sample in the shown unit's cell and F3 cuts the power, both
-// through the simulated units' control FIFO.
+// through the simulated units' control FIFO (a refused sample is told, as the units answer it).
+// A line under the legend names the last output the run sent, numbered as tools/outputs lists.
 //   run8537 --root DIR --program PATH --log FILE
 
 #include "foundation/filesystem.h"
@@ -11,6 +12,7 @@
 #include "sim/sim_keypad.h"
 #include "sim/sim_control.h"
 #include "sim/sim_pty.h"
+#include "sim/run_outputs.h"
 #include "sim/sim_state.h"
 #include "sim/simulator.h"
 
@@ -23,6 +25,11 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <sys/stat.h>
+#include <time.h>
 #include <sched.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -271,6 +278,34 @@ int ShownUnit(const SSimPicture& picture)
     return top[4] - '0';
 }
 
+// The answers file's size now: where the answers to lines sent from now on begin.
+std::size_t AnswersEnd()
+{
+    struct stat st;
+    return ::stat(SimAnswersPath().c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
+// The simulator's answer to the line sent after the answers file ended at `from`; false when it
+// gave none within the time.
+bool AwaitAnswer(const std::string& line, std::size_t from, SSimAnswer& answer)
+{
+    // The simulator takes a control line as soon as it comes; the bound only stops a run whose
+    // simulator hangs from hanging the panel too.
+    for (int tries = 0; tries < 300; ++tries) {
+        std::ifstream in(SimAnswersPath(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Begun anew meanwhile: every answer in it is newer.
+        const std::size_t start = bytes.size() < from ? 0 : from;
+        for (const SSimAnswer& a : ParseSimAnswers(std::string_view(bytes).substr(start))) {
+            if (a.m_szLine != line) continue;
+            answer = a;
+            return true;
+        }
+        ::usleep(10000);
+    }
+    return false;
+}
+
 // One line to the simulated units; empty, or why it did not go.
 std::string SendControl(const std::string& line)
 {
@@ -339,6 +374,20 @@ std::string g_szPortLine;
 std::string g_szPortPartial;
 std::string g_szUnitState;
 
+// The last output the run sent, as tools/outputs numbers it; looked at once a second.
+std::string g_szLastOutput = "No output sent yet";
+
+bool UpdateLastOutput()
+{
+    const std::vector<SRunOutput> outputs = NumberedRunOutputs();
+    const SRunOutput* newest = NewestRunOutput(outputs);
+    const std::string line = newest ? "Last output: " + RunOutputStatus(*newest) + " (tools/outputs lists them)"
+                                    : "No output sent yet";
+    if (line == g_szLastOutput) return false;
+    g_szLastOutput = line;
+    return true;
+}
+
 std::string BottomLine()
 {
     if (g_fPortEntry) return "Line to the external port: " + g_szEntry + "_  Enter sends it with CR, Esc cancels";
@@ -391,6 +440,7 @@ void Draw(const SSimPicture& picture, bool keypad)
               std::string(g_fStickIn ? "stick in" : "stick out") + ")\r\n";
     screen += "External port: " + g_szPortLine + "\r\n";
     screen += g_szPCLink;
+    screen += g_szLastOutput + "\r\n";
     screen += BottomLine();
     (void)!::write(1, screen.data(), screen.size());
 }
@@ -483,9 +533,13 @@ int main(int argc, char** argv)
         if (!ParseSimControl(line, control, error)) {
             g_szStatus = "Not a volume: \"" + g_szEntry + "\"";
         } else {
+            const std::size_t from = AnswersEnd();
             error = SendControl(line);
+            SSimAnswer answer;
             const std::string unit = "unit " + std::to_string(g_iEntryUnit);
+            if (error.empty() && !AwaitAnswer(line, from, answer)) error = "the simulated units did not answer";
             g_szStatus = !error.empty()             ? "Nothing placed: " + error
+                         : !answer.m_fDone          ? "Refused, nothing placed: " + answer.m_szMessage
                          : control.m_dSample == 0 ? "The cell of " + unit + " emptied"
                                                   : g_szEntry + " cm3 placed in the cell of " + unit;
         }
@@ -534,6 +588,7 @@ int main(int argc, char** argv)
                      (error.empty() ? "the units reset" : "the units not reset: " + error) +
                      (left ? ", System V objects removed" : "") + (main < 0 ? "; the program did not start" : "; restarted");
     };
+    timespec lastLook{};
     // The program ends by itself after a restart request from the PC: started again, as the
     // board's start-up would, unless it keeps ending.
     std::vector<std::chrono::steady_clock::time_point> ends;
@@ -594,6 +649,13 @@ int main(int argc, char** argv)
         if (const std::string state = UnitStateLine(ShownUnit(display.Picture())); state != g_szUnitState) {
             g_szUnitState = state;
             redraw = true;
+        }
+        // The last output, looked at once a second.
+        timespec now;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec != lastLook.tv_sec) {
+            lastLook = now;
+            redraw = UpdateLastOutput() || redraw;
         }
         if (redraw) {
             shown = display.Picture();

@@ -42,6 +42,9 @@ int main(int argc, char** argv)
         else Usage(error);
         return 2;
     }
+    // The units run at the sandbox's time scale unless told another.
+    if (std::find(args.begin(), args.end(), "--time-scale") == args.end())
+        line.m_sOptions.m_dTimeScale = NPlatform::Host::TimeScale();
     if (line.m_fCheckOnly) return 0;
     if (!line.m_szRoot.empty()) {
         std::string root = line.m_szRoot;
