@@ -32,3 +32,6 @@ struct SPCCommand {
 // The commands of the configuration, manual and operation services (services.cpp).
 extern const SPCCommand g_asServiceCommands[];
 extern const std::size_t g_uiServiceCommands;
+
+// script SUB SLOT ...: the script channel's commands (scripts.cpp).
+int ScriptCommand(const SPCOptions& options, const std::vector<std::string>& words);

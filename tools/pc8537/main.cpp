@@ -139,9 +139,10 @@ int Watch(const SPCOptions& options, const std::vector<std::string>& words)
         std::printf("%9.3f s  %s\n", in.m_dSeconds, Describe(in.m_szPacket).c_str());
         std::fflush(stdout);
     });
-    if (!ConnectAndReset(options, pc)) return 1;
+    if (!pc.Connect(options.m_iPort)) return Fail("no instrument at port " + std::to_string(options.m_iPort));
     std::printf("connected; Ctrl-C ends\n");
     std::fflush(stdout);
+    if (!pc.Reset(ciAnswerMs)) return Fail(pc.PeerClosed() ? "the instrument closed the connection" : "no answer in 5 s");
     const auto start = std::chrono::steady_clock::now();
     while (pc.IsConnected()) {
         if (seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
@@ -210,6 +211,9 @@ const SPCCommand s_asCommands[] = {
     {"watch", "[SECONDS]", "stays connected and prints each frame with its time", Watch},
     {"send", "CHANNEL ID [HEX]", "any message; the replies of the next 2 s are printed", Send},
     {"discover", "[MODEL SERIAL] A.B.C.D", "the discovery datagram (zeroed identities without names)", Discover},
+    {"script", "run SLOT FILE [--raw] | status SLOT | watch SLOT | log SLOT [FROM] | block SLOT TABLE BLOCK | "
+               "continue SLOT [VALUE] | skip|suspend|resume|cancel|done SLOT | assemble FILE OUT",
+     "a unit slot's scripts (slot 0 to 5 is channel 4 + slot); FILE in the text form of the README", ScriptCommand},
 };
 
 std::vector<SPCCommand> AllCommands()
