@@ -27,3 +27,6 @@ struct SPCCommand {
     const char* m_szHelp;
     int (*m_pfnRun)(const SPCOptions&, const std::vector<std::string>&);
 };
+
+// script SUB SLOT ...: the script channel's commands (scripts.cpp).
+int ScriptCommand(const SPCOptions& options, const std::vector<std::string>& words);

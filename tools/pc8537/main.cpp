@@ -211,6 +211,9 @@ const SPCCommand s_asCommands[] = {
     {"watch", "[SECONDS]", "stays connected and prints each frame with its time", Watch},
     {"send", "CHANNEL ID [HEX]", "any message; the replies of the next 2 s are printed", Send},
     {"discover", "[MODEL SERIAL] A.B.C.D", "the discovery datagram (zeroed identities without names)", Discover},
+    {"script", "run SLOT FILE [--raw] | status SLOT | watch SLOT | log SLOT [FROM] | block SLOT TABLE BLOCK | "
+               "continue SLOT [VALUE] | skip|suspend|resume|cancel|done SLOT | assemble FILE OUT",
+     "a unit slot's scripts (slot 0 to 5 is channel 4 + slot); FILE in the text form of the README", ScriptCommand},
 };
 
 int Usage()
