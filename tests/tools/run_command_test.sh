@@ -193,6 +193,25 @@ for _ in $(seq 6); do answer=$("$pc8537" --root "$root" query 2>&1) && break; an
 echo "$answer" | grep -qF "state 1 (done)" || fail "query: $answer"
 echo "$answer" | grep -qF "application 8537 V2.01" || fail "query: $answer"
 echo "$answer" | grep -qF "boot loader 8537 BOOT V1.03" || fail "query: $answer"
+# A PC session on the services: the configuration, a remote start on unit 2 (running at once),
+# its cancel (the unit cancelled once idle), and done (idle).
+config=$("$pc8537" --root "$root" config) || fail "pc8537 config failed"
+echo "$config" | grep -qx "done 1" || fail "config: $config"
+echo "$config" | grep -qx "unit.1.serial 1002" || fail "config: $config"
+echo "$config" | grep -qx "unit.1.version 0.9" || fail "config: $config"
+"$pc8537" --root "$root" start 1 iPurges=0 iCycles=1 >/dev/null || fail "pc8537 start failed"
+"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 1" || fail "not running after the start"
+"$pc8537" --root "$root" cancel 1 >/dev/null || fail "pc8537 cancel failed"
+remote=""
+for _ in $(seq 120); do
+    remote=$("$pc8537" --root "$root" state | awk '$1 == "unit.1.remote_state" {print $2}')
+    [ "$remote" = 3 ] && break
+    sleep 0.5
+done
+[ "$remote" = 3 ] || fail "remote state $remote, not 3 (cancelled) within 60 s of the cancel"
+"$pc8537" --root "$root" done 1 >/dev/null || fail "pc8537 done failed"
+"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 0" || fail "not idle after done"
+await "Reload" 60
 # A restart request: the program ends at the next connection and the run starts it again.
 old=$(program | sort)
 "$pc8537" --root "$root" restart app >/dev/null || fail "pc8537 restart app failed"

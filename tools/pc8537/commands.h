@@ -4,6 +4,7 @@
 
 #include "sim/sim_pc.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct SPCCommand {
     const char* m_szHelp;
     int (*m_pfnRun)(const SPCOptions&, const std::vector<std::string>&);
 };
+
+// The commands of the configuration, manual and operation services (services.cpp).
+extern const SPCCommand g_asServiceCommands[];
+extern const std::size_t g_uiServiceCommands;
 
 // script SUB SLOT ...: the script channel's commands (scripts.cpp).
 int ScriptCommand(const SPCOptions& options, const std::vector<std::string>& words);

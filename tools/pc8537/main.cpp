@@ -216,10 +216,17 @@ const SPCCommand s_asCommands[] = {
      "a unit slot's scripts (slot 0 to 5 is channel 4 + slot); FILE in the text form of the README", ScriptCommand},
 };
 
+std::vector<SPCCommand> AllCommands()
+{
+    std::vector<SPCCommand> all(std::begin(s_asCommands), std::end(s_asCommands));
+    all.insert(all.end(), g_asServiceCommands, g_asServiceCommands + g_uiServiceCommands);
+    return all;
+}
+
 int Usage()
 {
     std::cerr << "usage: pc8537 (--root DIR | --port N [--udp-port N]) COMMAND [WORDS...]\n";
-    for (const SPCCommand& c : s_asCommands) {
+    for (const SPCCommand& c : AllCommands()) {
         std::string head = std::string(c.m_szName) + (*c.m_szArguments ? " " : "") + c.m_szArguments;
         head.resize(std::max<std::size_t>(head.size() + 1, 30), ' ');
         std::cerr << "  " << head << c.m_szHelp << "\n";
@@ -306,7 +313,7 @@ int main(int argc, char** argv)
     }
     const std::string name = argv[i];
     const std::vector<std::string> words(argv + i + 1, argv + argc);
-    for (const SPCCommand& c : s_asCommands) {
+    for (const SPCCommand& c : AllCommands()) {
         if (name != c.m_szName) continue;
         const int status = c.m_pfnRun(options, words);
         return status == 2 ? Usage() : status;
