@@ -86,6 +86,8 @@ TEST(RemoteProgramTest, APCConfiguresOperatesAndAnalyzesThroughTheServices)
     ASSERT_TRUE(instrument.Control("sample 1 2"));
     CSimPCServices::CStartRecord record = CSimPCServices::CStartRecord::Sound();
     ASSERT_TRUE(record.Set("flSampleMass=5.0"));
+    ASSERT_TRUE(record.Set("iTraceP1Equilibration=1"));
+    ASSERT_TRUE(record.Set("ulP1TraceSets=100"));
     const Clock::time_point started = Clock::now();
     ASSERT_TRUE(services.StartAnalysis(0, record));
     const auto state = [&]() -> std::optional<CSimPCServices::SUnitState> {
@@ -113,10 +115,30 @@ TEST(RemoteProgramTest, APCConfiguresOperatesAndAnalyzesThroughTheServices)
     const auto data = services.RunData(0, CSimPCServices::eAnalysisRun);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->m_aflP1.size(), 3u);
+    // The P1 readings of the first cycle, recorded as the record asked.
+    const auto curve = services.Curve(0, 1, 0);
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->m_ulWhich, 1u);
+    EXPECT_GT(curve->m_aflValues.size(), 0u);
+    EXPECT_LE(curve->m_aflValues.size(), 100u);
     ASSERT_TRUE(services.Done(0));
     now = state();
     ASSERT_TRUE(now);
     EXPECT_EQ(now->RemoteState(), 0u);
+
+    // The calibration read, one cell volume changed by 0.1 % and written back: read again, it
+    // shows the change and the standard volumes in use.
+    std::optional<CSimPCServices::SCalibration> calibration = services.Calibration(0);
+    ASSERT_TRUE(calibration);
+    const float cell = calibration->m_asInserts[0].m_flCellVolume * 1.001f;
+    const float standard = calibration->m_asInserts[0].m_flStandardVolume;
+    EXPECT_GT(standard, 0.0f);
+    calibration->m_asInserts[0].m_flCellVolume = cell;
+    ASSERT_TRUE(services.SetCalibration(0, *calibration));
+    EXPECT_TRUE(Eventually([&] {
+        const auto again = services.Calibration(0);
+        return again && again->m_asInserts[0].m_flCellVolume == cell && again->m_asInserts[0].m_flStandardVolume == standard;
+    }, 30));
     pc.Close();
     instrument.Stop();
 }
