@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,48 @@ constexpr const char* s_cszAppFile = "/opt/bin/zdx_app.bin";
 constexpr unsigned s_cuiVersionSize = 32;
 // The identity file holds two short words; more of it is never looked at.
 constexpr std::size_t s_cuiIdentityReadLimit = 1024;
+
+// How long a reading of the running addresses answers queries.
+constexpr std::uint32_t s_cuiRecentIPMs = 1000;
+
+// Bumped by every address this process sets: readings before it are stale.
+unsigned s_uiAddressSettings;
+
+// The interfaces file as a reading found it.
+struct SFileMark {
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    off_t m_size = -1;
+    timespec m_modified{}, m_changed{};
+
+    bool operator==(const SFileMark& o) const
+    {
+        return m_device == o.m_device && m_inode == o.m_inode && m_size == o.m_size &&
+               m_modified.tv_sec == o.m_modified.tv_sec && m_modified.tv_nsec == o.m_modified.tv_nsec &&
+               m_changed.tv_sec == o.m_changed.tv_sec && m_changed.tv_nsec == o.m_changed.tv_nsec;
+    }
+};
+
+SFileMark InterfacesFileMark()
+{
+    SFileMark mark;
+    struct stat st;
+    if (::stat(NPlatform::Path(CNetworkInterface::s_szNetworkConfigurationFileName).c_str(), &st) != 0) return mark;
+    mark.m_device = st.st_dev;
+    mark.m_inode = st.st_ino;
+    mark.m_size = st.st_size;
+    mark.m_modified = st.st_mtim;
+    mark.m_changed = st.st_ctim;
+    return mark;
+}
+
+struct SRecentIP {
+    bool m_fKnown = false;
+    unsigned m_uiSettings = 0;
+    std::uint32_t m_uiReadMs = 0;
+    SFileMark m_file;
+    char m_acAddress[4] = {}, m_acMask[4] = {};
+} s_sRecentIP;
 
 char s_szAppVersion[s_cuiVersionSize];
 char s_szBootVersion[s_cuiVersionSize];
@@ -230,7 +273,9 @@ bool CBootControl::SetIP(const char* address, const char* mask)
     network.UseDHCP(false);
     network.SetIPAddress(address);
     if (mask[0] != '\0') network.SetSubnetMask(mask);
-    return network.RestartIfChanged();
+    const bool changed = network.RestartIfChanged();
+    ++s_uiAddressSettings;
+    return changed;
 }
 
 bool CBootControl::DottedToBytes(const char* text, char bytes[4])
@@ -259,6 +304,23 @@ void CBootControl::GetIP(char address[4], char mask[4])
     const CNetworkInterface network;
     DottedToBytes(network.GetIPAddress(), address);
     DottedToBytes(network.GetSubnetMask(), mask);
+}
+
+void CBootControl::GetRecentIP(char address[4], char mask[4])
+{
+    SRecentIP& recent = s_sRecentIP;
+    const std::uint32_t now = NPlatform::MonotonicMs();
+    const SFileMark file = InterfacesFileMark();
+    if (!recent.m_fKnown || recent.m_uiSettings != s_uiAddressSettings || !(recent.m_file == file) ||
+        now - recent.m_uiReadMs >= s_cuiRecentIPMs) {
+        GetIP(recent.m_acAddress, recent.m_acMask);
+        recent.m_fKnown = true;
+        recent.m_uiSettings = s_uiAddressSettings;
+        recent.m_uiReadMs = now;
+        recent.m_file = file;
+    }
+    std::memcpy(address, recent.m_acAddress, 4);
+    std::memcpy(mask, recent.m_acMask, 4);
 }
 
 bool CBootControl::SetBroadcastID(const std::string& model, const std::string& serial)

@@ -44,6 +44,10 @@ public:
     // The current address and mask as four bytes each; a text that is not four numbers 0 to 255
     // gives four zeros.
     static void GetIP(char address[4], char mask[4]);
+    // GetIP as last read, while it cannot have changed since: this process set no address,
+    // the interfaces file is the one of that reading and the reading is under 1 s old (so that
+    // a DHCP lease or another process's change shows soon). For the PC's queries, at any rate.
+    static void GetRecentIP(char address[4], char mask[4]);
     // Four numbers 0 to 255 joined by dots, nothing else; false (and zeros) otherwise.
     static bool DottedToBytes(const char* text, char bytes[4]);
 

@@ -115,7 +115,7 @@ void CCommStartupMass::OnQuery()
     CBootControl::GetBootVer(reply.m_szBootVersion, sizeof reply.m_szBootVersion);
     CBootControl::GetAppVer(reply.m_szAppVersion, sizeof reply.m_szAppVersion);
     char address[4], mask[4];
-    CBootControl::GetIP(address, mask);
+    CBootControl::GetRecentIP(address, mask);
     std::memcpy(reply.m_aucAddress, address, 4);
     std::memcpy(reply.m_aucMask, mask, 4);
     SendMessage(eQueryReply, reinterpret_cast<const char*>(&reply), sizeof reply);

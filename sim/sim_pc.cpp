@@ -263,8 +263,12 @@ void CSimPC::TakePacket(const std::string& packet)
     const unsigned low = word & 0x3FF;
     const unsigned sequence = (word >> 5) & 0x1F;
     if (sequence == 31) {
-        if (low == ciResetAcknowledge) ++m_ulResetAcks;
-        else if (low == ciPoll) ++m_ulPolls;
+        if (low == ciResetAcknowledge) {
+            // What came before the acknowledgement was numbered before the reset.
+            m_uiExpected = 0;
+            for (SJoin& join : m_asJoin) join = SJoin{};
+            ++m_ulResetAcks;
+        } else if (low == ciPoll) ++m_ulPolls;
         else ++m_ulOtherSpecials;
         return;
     }

@@ -1,10 +1,13 @@
 // The board's directory tree and first configuration under the sandbox root.
 
 #include "platform/host/sandbox.h"
+#include "platform/host/stand_ins.h"
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,11 +50,12 @@ bool MakeBoardTree()
                    std::string("service=") + cszServiceCode + "\nquality-test=" + cszQualityTestCode + "\n",
                    0600);
     if (!written) return false;
-    SetCommandOutput("ifconfig",
-                     "eth0      Link encap:Ethernet  HWaddr 00:50:C2:53:85:37\n"
-                     "          inet addr:" + address + "  Bcast:" + cszBoardBroadcast +
-                         "  Mask:" + mask + "\n"
-                         "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n");
+    // eth0 comes up from the interfaces file as the board's start does (a tree laid out again
+    // keeps an address changed since); ifup's stand-in follows it from then on.
+    std::ostringstream interfaces;
+    interfaces << std::ifstream(Path("/etc/network/interfaces")).rdbuf();
+    const std::string report = StandIns::StaticEth0Report(interfaces.str());
+    StandIns::SetFollowingOutput("ifconfig", report.empty() ? StandIns::IfconfigReport(address, mask) : report);
     return true;
 }
 

@@ -339,7 +339,9 @@ void SetCommandStatus(const std::string& name, int status)
     std::ofstream(dir + "/" + name) << status;
 }
 
-void SetCommandOutput(const std::string& name, const std::string& output)
+namespace {
+
+void WriteCommandOutput(const std::string& name, const std::string& output)
 {
     const std::string dir = ControlDir() + "/output";
     MakeDirectories(dir);
@@ -349,6 +351,36 @@ void SetCommandOutput(const std::string& name, const std::string& output)
     ::unlink(path.c_str());
     std::ofstream(path, std::ios::binary) << output;
 }
+
+std::string FollowsMark(const std::string& name)
+{
+    return ControlDir() + "/follows/" + name;
+}
+
+}  // namespace
+
+void SetCommandOutput(const std::string& name, const std::string& output)
+{
+    // What a test sets stays until it sets another: the network's stand-ins no longer change it.
+    ::unlink(FollowsMark(name).c_str());
+    WriteCommandOutput(name, output);
+}
+
+namespace StandIns {
+
+void SetFollowingOutput(const std::string& name, const std::string& output)
+{
+    MakeDirectories(ControlDir() + "/follows");
+    std::ofstream(FollowsMark(name)) << "";
+    WriteCommandOutput(name, output);
+}
+
+bool OutputFollows(const std::string& name)
+{
+    return ::access(FollowsMark(name).c_str(), F_OK) == 0;
+}
+
+}  // namespace StandIns
 
 long ClockOffset()
 {

@@ -5,11 +5,14 @@
 #include "platform/host/stand_ins.h"
 #include "platform/platform.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +154,45 @@ void Observe(const std::string& name)
     std::string content;
     const bool present = ReadWholeFile(Path("/etc/network/interfaces"), content);
     AppendRecord("interfaces.log", {name, present ? "1" : "0", content});
+    // As on the board, a static eth0 comes up with the file's address; a DHCP one keeps what
+    // is reported, and so does an output a test set.
+    int status = 0;
+    if (name != "ifup" || !present || !OutputFollows("ifconfig") || ForcedStatus("ifup", &status)) return;
+    const std::string report = StaticEth0Report(content);
+    if (!report.empty()) SetFollowingOutput("ifconfig", report);
+}
+
+std::string IfconfigReport(const std::string& address, const std::string& mask)
+{
+    in_addr a{}, m{};
+    if (::inet_pton(AF_INET, address.c_str(), &a) != 1 || ::inet_pton(AF_INET, mask.c_str(), &m) != 1) return "";
+    in_addr broadcast{};
+    broadcast.s_addr = a.s_addr | ~m.s_addr;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &broadcast, text, sizeof text);
+    return "eth0      Link encap:Ethernet  HWaddr 00:50:C2:53:85:37\n"
+           "          inet addr:" + address + "  Bcast:" + text + "  Mask:" + mask + "\n"
+           "          UP BROADCAST RUNNING MULTICAST  MTU:1500  Metric:1\n";
+}
+
+std::string StaticEth0Report(const std::string& interfaces)
+{
+    std::istringstream in(interfaces);
+    std::string word, address, mask;
+    bool eth0Static = false, inEth0 = false;
+    while (in >> word) {
+        if (word == "iface") {
+            std::string name, family, method;
+            in >> name >> family >> method;
+            inEth0 = name == "eth0";
+            if (inEth0) eth0Static = family == "inet" && method == "static";
+        } else if (inEth0 && word == "address") {
+            in >> address;
+        } else if (inEth0 && word == "netmask") {
+            in >> mask;
+        }
+    }
+    return eth0Static ? IfconfigReport(address, mask) : "";
 }
 
 int Run(const std::string& name, const std::vector<std::string>& argv, const std::string* input)

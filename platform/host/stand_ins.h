@@ -22,6 +22,17 @@ long long MadeNs();
 // answers four times; any other is unreachable (status 2, no loss line).
 int Ping(const std::vector<std::string>& argv, std::string* output);
 
+// The stand-in's output as the sandbox's own board keeps it: it follows what the board would
+// report (ifconfig after ifup) until a test sets its own with SetCommandOutput.
+void SetFollowingOutput(const std::string& name, const std::string& output);
+bool OutputFollows(const std::string& name);
+// ifconfig's report of a running eth0 with this address and mask (broadcast of its network).
+// Empty when either is no IPv4 address.
+std::string IfconfigReport(const std::string& address, const std::string& mask);
+// What ifconfig reports once eth0 is brought up from this interfaces file: empty unless eth0
+// is static with an address and a mask.
+std::string StaticEth0Report(const std::string& interfaces);
+
 // Records a command as RunCommand does (seen by RecordedCommands).
 void RecordCommand(const std::vector<std::string>& argv);
 // The status SetCommandStatus gave the command's name; false when none is set.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -299,6 +300,59 @@ TEST_F(AddressTest, CurrentAddressReadAfresh)
     EXPECT_TRUE(CBootControl::IsIP("192.168.77.101", "255.255.254.0"));
     EXPECT_FALSE(CBootControl::IsIP("192.168.77.101", "255.255.255.0"));
     EXPECT_FALSE(CBootControl::IsIP("192.168.77.10", ""));
+}
+
+TEST_F(AddressTest, TheRecentAddressIsReadAgainOnceItCanHaveChanged)
+{
+    const std::string moved = "eth0      Link encap:Ethernet  HWaddr 00:11:22:33:44:55\n"
+                              "          inet addr:10.0.5.17  Bcast:10.0.5.255  Mask:255.255.255.0\n";
+    struct SCase {
+        const char* m_szWhat;
+        std::function<void()> m_fnStep;
+        bool m_fReadAgain;
+    } const cases[] = {
+        {"nothing", [] {}, false},
+        {"999 ms", [] { NPlatform::Host::AdvanceMonotonic(999000); }, false},
+        {"1 s (a DHCP lease)", [] { NPlatform::Host::AdvanceMonotonic(1000000); }, true},
+        {"the interfaces file written again", [this] { m_sandbox.WriteFile(cszInterfaces, cszConfiguration); },
+         true},
+        {"the same address set (the file rewritten)", [] { CBootControl::SetIP("192.168.77.101", ""); }, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.m_szWhat);
+        NPlatform::Host::SetCommandOutput(
+            "ifconfig", "eth0      Link encap:Ethernet  HWaddr 00:11:22:33:44:55\n"
+                        "          inet addr:192.168.77.101  Bcast:192.168.77.255  Mask:255.255.254.0\n");
+        NPlatform::Host::AdvanceMonotonic(1000000);
+        char address[4], mask[4];
+        CBootControl::GetRecentIP(address, mask);
+        ASSERT_EQ(std::memcmp(address, "\xC0\xA8\x4D\x65", 4), 0);
+
+        NPlatform::Host::SetCommandOutput("ifconfig", moved);
+        c.m_fnStep();
+        CBootControl::GetRecentIP(address, mask);
+        EXPECT_EQ(std::memcmp(address, c.m_fReadAgain ? "\x0A\x00\x05\x11" : "\xC0\xA8\x4D\x65", 4), 0);
+        EXPECT_EQ(std::memcmp(mask, c.m_fReadAgain ? "\xFF\xFF\xFF\x00" : "\xFF\xFF\xFE\x00", 4), 0);
+    }
+}
+
+TEST_F(AddressTest, ADiscoveredAddressShowsAtTheNextRecentReading)
+{
+    // The laid-out board: ifconfig reports what ifup brought up.
+    ASSERT_TRUE(NPlatform::Host::MakeBoardTree());
+    CBootControl::SetBroadcastID("8537", "0042");
+    char address[4], mask[4];
+    CBootControl::GetRecentIP(address, mask);
+    ASSERT_EQ(std::memcmp(address, "\xC0\xA8\x4D\x65", 4), 0);
+
+    // Moved away at once by another instrument's datagram, then named with an address.
+    EXPECT_TRUE(CBootControl::HandleBroadcast(Datagram("8537", "0099", {192, 168, 77, 101})));
+    CBootControl::GetRecentIP(address, mask);
+    EXPECT_EQ(std::memcmp(address, "\xC0\xA8\x4D\xFE", 4), 0);
+    EXPECT_EQ(std::memcmp(mask, "\xFF\xFF\xFE\x00", 4), 0);
+    EXPECT_TRUE(CBootControl::HandleBroadcast(Datagram("8537", "0042", {192, 168, 76, 9})));
+    CBootControl::GetRecentIP(address, mask);
+    EXPECT_EQ(std::memcmp(address, "\xC0\xA8\x4C\x09", 4), 0);
 }
 
 TEST_F(AddressTest, SetIPWritesAStaticConfigurationAndRestartsEth0)

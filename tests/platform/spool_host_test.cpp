@@ -77,6 +77,74 @@ TEST_F(HostStandIns, IfupAndIfdownNoteTheInterfacesFileTheyFind)
     EXPECT_TRUE(NPlatform::Host::RecordedInterfacesFiles().empty());
 }
 
+std::string Ifconfig()
+{
+    std::string output;
+    EXPECT_EQ(0, RunCommand({"/sbin/ifconfig", "eth0"}, nullptr, &output));
+    return output;
+}
+
+std::string InetLine(const std::string& address, const std::string& broadcast, const std::string& mask)
+{
+    return "inet addr:" + address + "  Bcast:" + broadcast + "  Mask:" + mask + "\n";
+}
+
+TEST_F(HostStandIns, IfupOfAStaticEth0MakesIfconfigReportTheFilesAddressOnTheLaidOutBoard)
+{
+    ASSERT_TRUE(NPlatform::Host::MakeBoardTree());
+    const std::string board = InetLine("192.168.77.101", "192.168.77.255", "255.255.254.0");
+    EXPECT_NE(std::string::npos, Ifconfig().find(board));
+
+    const std::string moved = InetLine("10.0.5.17", "10.0.5.255", "255.255.255.0");
+    struct SCase {
+        const char* m_pszFile;
+        int m_iIfupStatus;
+        std::string m_szReported;  // the inet line ifconfig shows after ifup
+    } const acases[] = {
+        {"auto eth0\niface eth0 inet static\n\taddress 10.0.5.17\n\tnetmask 255.255.255.0\n", 0, moved},
+        {"iface eth0 inet static\n\taddress 10.0.5.17\n\tnetmask 255.255.255.0\n", 1, board},  // ifup failed
+        {"iface eth0 inet dhcp\n", 0, board},                                                   // DHCP's own
+        {"iface eth0 inet static\n\taddress 10.0.5.17\n", 0, board},                            // no mask
+        {"iface eth0 inet static\n\taddress 10.0.5.300\n\tnetmask 255.255.255.0\n", 0, board},
+        {"iface eth1 inet static\n\taddress 10.0.5.17\n\tnetmask 255.255.255.0\n", 0, board},
+        {"iface eth0 inet static\n\taddress 172.16.3.4\n\tnetmask 255.240.0.0\n"
+         "iface eth1 inet static\n\taddress 10.0.5.17\n\tnetmask 255.255.255.0\n",
+         0, InetLine("172.16.3.4", "172.31.255.255", "255.240.0.0")},
+    };
+    for (const SCase& c : acases) {
+        SCOPED_TRACE(c.m_pszFile);
+        // Back to the board's own address first.
+        m_sandbox.WriteFile("/etc/network/interfaces", "iface eth0 inet static\n\taddress 192.168.77.101\n"
+                                                       "\tnetmask 255.255.254.0\n");
+        ASSERT_EQ(0, RunCommand({"/sbin/ifup", "eth0"}));
+        ASSERT_NE(std::string::npos, Ifconfig().find(board));
+
+        m_sandbox.WriteFile("/etc/network/interfaces", c.m_pszFile);
+        NPlatform::Host::SetCommandStatus("ifup", c.m_iIfupStatus);
+        EXPECT_EQ(0, RunCommand({"/sbin/ifdown", "eth0"}));
+        EXPECT_EQ(c.m_iIfupStatus, RunCommand({"/sbin/ifup", "eth0"}));
+        EXPECT_NE(std::string::npos, Ifconfig().find(c.m_szReported)) << Ifconfig();
+        NPlatform::Host::SetCommandStatus("ifup", 0);
+    }
+
+    // Laid out again, the tree keeps the changed file and eth0 comes up with it.
+    m_sandbox.WriteFile("/etc/network/interfaces", "iface eth0 inet static\n\taddress 10.0.5.17\n"
+                                                   "\tnetmask 255.255.255.0\n");
+    ASSERT_TRUE(NPlatform::Host::MakeBoardTree());
+    EXPECT_NE(std::string::npos, Ifconfig().find(moved));
+}
+
+TEST_F(HostStandIns, AnIfconfigOutputATestSetStaysOverIfup)
+{
+    ASSERT_TRUE(NPlatform::Host::MakeBoardTree());
+    const std::string set = "eth0      Link encap:Ethernet\n          inet addr:10.9.8.7  Mask:255.0.0.0\n";
+    NPlatform::Host::SetCommandOutput("ifconfig", set);
+    m_sandbox.WriteFile("/etc/network/interfaces", "iface eth0 inet static\n\taddress 10.0.5.17\n"
+                                                   "\tnetmask 255.255.255.0\n");
+    EXPECT_EQ(0, RunCommand({"/sbin/ifup", "eth0"}));
+    EXPECT_EQ(set, Ifconfig());
+}
+
 TEST_F(HostStandIns, ModemLinesAreThoseSetOnceThePortOpens)
 {
     int bits = -1;
