@@ -2,6 +2,7 @@
 
 #include "platform/host/sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -65,7 +66,19 @@ std::vector<int> ProcessesWith(bool group, int wanted)
 
 std::vector<int> ChildProcesses(int parent)
 {
-    return ProcessesWith(false, parent);
+    std::vector<int> children = ProcessesWith(false, parent);
+    // /proc lists by pid, which is not the order of the forks once the pids wrap; the kernel's
+    // list of the main thread's children is. Children of other threads go last.
+    std::vector<int> forked;
+    std::istringstream listed(ReadProcFile("/proc/" + std::to_string(parent) + "/task/" +
+                                           std::to_string(parent) + "/children"));
+    for (int pid = 0; listed >> pid;) forked.push_back(pid);
+    const auto rank = [&forked](int pid) {
+        return std::find(forked.begin(), forked.end(), pid) - forked.begin();
+    };
+    std::stable_sort(children.begin(), children.end(),
+                     [&rank](int left, int right) { return rank(left) < rank(right); });
+    return children;
 }
 
 std::vector<int> GroupProcesses(int group)

@@ -205,7 +205,7 @@ constexpr const char* cszQualityTestCode = "42-93-58";
 
 namespace NPlatform::Host {
 
-// The live (not ended) children of a process, from /proc.
+// The live (not ended) children of a process, from /proc, in the order they were forked.
 std::vector<int> ChildProcesses(int parent);
 // The live processes of a process group, from /proc.
 std::vector<int> GroupProcesses(int group);
