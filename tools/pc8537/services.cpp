@@ -19,6 +19,14 @@ bool Integer(const std::string& text, long& value)
     return !text.empty() && end && *end == '\0';
 }
 
+// A 32-bit word from the command line, on a board whose long is 32 bits too.
+bool Integer(const std::string& text, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0';
+}
+
 bool Real(const std::string& text, double& value)
 {
     char* end = nullptr;
@@ -264,9 +272,9 @@ int RunData(const SPCOptions& options, const std::vector<std::string>& words)
 int Curve(const SPCOptions& options, const std::vector<std::string>& words)
 {
     int slot = 0;
-    long cycle = 0;
+    long long cycle = 0;
     if (words.size() != 3 || !SlotOf(words, slot) || (words[1] != "p1" && words[1] != "p2") ||
-        !Integer(words[2], cycle) || cycle < 0 || cycle > 0xFFFFFFFFL)
+        !Integer(words[2], cycle) || cycle < 0 || cycle > 0xFFFFFFFFLL)
         return 2;
     return WithServices(options, [&](CSimPCServices& s) {
         const auto curve = s.Curve(slot, words[1] == "p2" ? 2 : 1, static_cast<std::uint32_t>(cycle));
