@@ -92,11 +92,11 @@ serials=()
 for ((i = 0; i < ${#sim_args[@]}; i++)); do
     [ "${sim_args[$i]}" = --serials ] && IFS=, read -r -a serials <<<"${sim_args[$((i + 1))]}"
 done
-for spec in "${data_args[@]}"; do
-    unit=${spec%%:*} file=${spec#*:}
-    [[ "$spec" == *:* && "$unit" =~ ^[1-6]$ ]] && [ "$unit" -le "$units" ] ||
-        { echo "tools/run.sh: --data $spec: UNIT:FILE with a unit of the chain" >&2; exit 2; }
-    [ -f "$file" ] || { echo "tools/run.sh: --data $spec: no such file" >&2; exit 2; }
+for data_arg in "${data_args[@]}"; do
+    unit=${data_arg%%:*} file=${data_arg#*:}
+    [[ "$data_arg" == *:* && "$unit" =~ ^[1-6]$ ]] && [ "$unit" -le "$units" ] ||
+        { echo "tools/run.sh: --data $data_arg: UNIT:FILE with a unit of the chain" >&2; exit 2; }
+    [ -f "$file" ] || { echo "tools/run.sh: --data $data_arg: no such file" >&2; exit 2; }
 done
 
 made_root=""
@@ -144,8 +144,8 @@ fi
 # The data files asked for, in their order, each a second newer than the one before and newer
 # than any file the unit kept: the last one is the unit's newest run.
 stamp=$(date +%s)
-for spec in "${data_args[@]}"; do
-    unit=${spec%%:*} file=${spec#*:}
+for data_arg in "${data_args[@]}"; do
+    unit=${data_arg%%:*} file=${data_arg#*:}
     serial=${serials[$((unit - 1))]:-$((1000 + unit))}
     dir="$root/var/opt/lib/8537/data/$serial"
     mkdir -p "$dir"
