@@ -1,5 +1,6 @@
 #include "controller/qt_cpu_test.h"
 
+#include "controller/qt_choice.h"
 #include "controller/usb_stick.h"
 #include "foundation/filesystem.h"
 #include "foundation/timer.h"
@@ -18,7 +19,6 @@ const int ciCOMTransmitCharsSize = 6;
 
 namespace {
 
-constexpr double cdKeyPauseS = 0.2;
 constexpr std::size_t ciAddressWidth = 20;
 // A terminal that sends nothing ends the loop-back after this long.
 constexpr std::uint32_t ciLoopBackTimeoutMs = 60000;
@@ -48,7 +48,7 @@ EKeyCode WaitForEnter(CControllerConsole* console, bool escapeLeaves)
     for (;;) {
         const EKeyCode key = console->GetKey();
         if (key == eKeyEnter || (escapeLeaves && key == eKeyEscape)) return key;
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 
@@ -96,7 +96,7 @@ EKeyCode SQTCPUTest::EditOption(TFormattedValue<EValue> const& option, CControll
                                              ? TFormattedValue<EValue>(eQTEthernetNext, eQTEthernetNext, eQTEthernetCycle)
                                              : TFormattedValue<EValue>(eQTSerialNext, eQTSerialNext, eQTSerialTest);
         if (DoCPUTest(console, Text(item), choice, m_pAnalyzer, item) == eKeyEnter) return eKeyEnter;
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 
@@ -105,31 +105,21 @@ EKeyCode SQTCPUTest::DoCPUTest(CControllerConsole* console, const std::string& t
 {
     choice.m_tValue = std::max(choice.m_tMinimum, std::min(choice.m_tValue, choice.m_tMaximum));
     std::string address = DefaultAddress();
-    console->SetLines(text, Text(choice.m_tValue), false);
-    for (;;) {
-        const EKeyCode key = console->GetKey();
-        if (key == eKeyNext) {
-            StepOption(choice);
+    return ChooseTestStep(console, text, choice, [&]() -> EKeyCode {
+        if (item == eQTSerial) {
+            DoTestSerial(console, text);
+            choice.m_tValue = choice.m_tMinimum;
+        } else if (item == eQTUSB) {
+            if (DoTestUSB(console, text) == eKeyEscape) return eKeyEscape;
+            choice.m_tValue = choice.m_tMinimum;
+        } else {
+            if (choice.m_tValue == eQTEthernetRemoteAddress) EditRemoteAddress(console, text, address);
+            else if (choice.m_tValue == eQTEthernetTest) DoTestEthernet(console, text, address);
+            else DoCycleEthernet(console, text, address);
             console->SetLines(text, Text(choice.m_tValue), false);
-        } else if (key == eKeyEscape) {
-            return key;
-        } else if (key == eKeyEnter || key == eKeyFinish) {
-            if (choice.m_tValue == choice.m_tMinimum) return eKeyEnter;
-            if (item == eQTSerial) {
-                DoTestSerial(console, text);
-                choice.m_tValue = choice.m_tMinimum;
-            } else if (item == eQTUSB) {
-                if (DoTestUSB(console, text) == eKeyEscape) return eKeyEscape;
-                choice.m_tValue = choice.m_tMinimum;
-            } else {
-                if (choice.m_tValue == eQTEthernetRemoteAddress) EditRemoteAddress(console, text, address);
-                else if (choice.m_tValue == eQTEthernetTest) DoTestEthernet(console, text, address);
-                else DoCycleEthernet(console, text, address);
-                console->SetLines(text, Text(choice.m_tValue), false);
-            }
         }
-        CTimer::SleepFor(cdKeyPauseS);
-    }
+        return eKeyNone;
+    });
 }
 
 EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console, const std::string& text)
@@ -154,7 +144,7 @@ EKeyCode SQTCPUTest::DoTestSerial(CControllerConsole* console, const std::string
         if (!read.empty()) received = read;
         if (received.size() > static_cast<std::size_t>(ciCOMTransmitCharsSize - 1)) break;
         if (NPlatform::MonotonicMs() - start >= ciLoopBackTimeoutMs) break;
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
     console->SetLines(text, received == cszCOMCheckTransmitChars ? std::string("Passed") : "Failed: " + received, false);
     WaitForEnter(console, false);
@@ -200,7 +190,7 @@ EKeyCode SQTCPUTest::DoCycleEthernet(CControllerConsole* console, const std::str
             std::string output;
             NPlatform::RunCommand(argv, nullptr, &output);
         }
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 
@@ -234,7 +224,7 @@ EKeyCode SQTCPUTest::EditRemoteAddress(CControllerConsole* console, const std::s
             console->HideCursor();
             return eKeyEnter;
         }
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 
@@ -274,7 +264,7 @@ EKeyCode SQTCPUTest::DoTestUSB(CControllerConsole* console, const std::string& t
                 for (int i = 0; i < 3; ++i) found[i] = found[i] || name == "Pass" + std::to_string(i + 1);
                 console->SetLines(text, name, false);
                 // The name stays for its time; ESCAPE leaves (the stick unmounted on the way).
-                CTimer shown(cdNameShownS, cdKeyPauseS, 0);
+                CTimer shown(cdNameShownS, cdQTKeyPauseS, 0);
                 shown.Reset();
                 while (!shown.IsExpired()) {
                     if (console->GetKey() == eKeyEscape) return eKeyEscape;

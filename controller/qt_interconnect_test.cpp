@@ -1,5 +1,6 @@
 #include "controller/qt_interconnect_test.h"
 
+#include "controller/qt_choice.h"
 #include "foundation/timer.h"
 #include "frame/controller_console.h"
 #include "frame/virtualconsole.h"
@@ -8,7 +9,6 @@ using namespace NNamedValues;
 
 namespace {
 
-constexpr double cdKeyPauseS = 0.2;
 constexpr double cdDisplayStepS = 0.5;
 constexpr std::size_t ciLineWidth = 20;
 // The keypad test's entry keeps this many characters before it is cut back to one line.
@@ -44,31 +44,20 @@ EKeyCode SQTInterconnectTest::EditOption(TFormattedValue<EValue> const& option, 
         TFormattedValue<EValue> choice(eQTSerialNext, eQTSerialNext, eQTSerialTest);
         if (DoInterconnectTest(console, Text(option.m_tValue), choice, m_pAnalyzer, option.m_tValue) == eKeyEnter)
             return eKeyEnter;
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 
 EKeyCode SQTInterconnectTest::DoInterconnectTest(CControllerConsole* console, const std::string& text,
                                                  TFormattedValue<EValue>& choice, CAnalyzer*, EValue item)
 {
-    console->SetLines(text, Text(choice.m_tValue), false);
-    for (;;) {
-        const EKeyCode key = console->GetKey();
-        if (key == eKeyNext) {
-            StepOption(choice);
-            console->SetLines(text, Text(choice.m_tValue), false);
-        } else if (key == eKeyEscape) {
-            return key;
-        } else if (key == eKeyEnter || key == eKeyFinish) {
-            if (choice.m_tValue == eQTSerialNext) return eKeyEnter;
-            switch (item) {
-            case eQTKeypad: return DoTestKeypad(console, text);
-            case eQTDisplay: return DoTestDisplay(console, text);
-            default: return DoTestPixel(console);
-            }
+    return ChooseTestStep(console, text, choice, [&] {
+        switch (item) {
+        case eQTKeypad: return DoTestKeypad(console, text);
+        case eQTDisplay: return DoTestDisplay(console, text);
+        default: return DoTestPixel(console);
         }
-        CTimer::SleepFor(cdKeyPauseS);
-    }
+    });
 }
 
 EKeyCode SQTInterconnectTest::DoTestKeypad(CControllerConsole* console, const std::string& text)
@@ -93,7 +82,7 @@ EKeyCode SQTInterconnectTest::DoTestKeypad(CControllerConsole* console, const st
                                                                   : static_cast<int>(ciLineWidth));
             console->ShowCursor();
         }
-        CTimer::SleepFor(cdKeyPauseS);
+        CTimer::SleepFor(cdQTKeyPauseS);
     }
 }
 

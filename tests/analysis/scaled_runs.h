@@ -3,7 +3,8 @@
 // simulated units both run that many times faster, the chain's line keeps its real 19200 baud.
 // Each engine (unit-slot process) and the chain process run in forked children, as on the
 // board. Each unit is first calibrated (an empty cell, then a 5 cm3 standard), as an operator
-// would, then a 2.5 cm3 sample is analysed.
+// would, then a 2.5 cm3 sample is analysed. The set-up and the engine's timed analysis serve
+// the real-time benchmark of one short analysis too.
 #include "analysis/analyzer.h"
 #include "analysis/collected_data.h"
 #include "foundation/message_queue.h"
@@ -24,13 +25,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace NScaledRuns {
-
 
 // The unit link's own wait for the unit (CAMControl::Wait).
 constexpr std::uint64_t cullLineWaitUs = 10000;
@@ -52,23 +54,114 @@ struct SRunFigures {
     double m_dVolume = 0.0;
 };
 
+// A benchmark's fresh sandbox, the external port open on a scripted line, the settings bound
+// and at their defaults.
+class CBenchSettings {
+public:
+    // False with the state's error set when the external port did not open.
+    bool Open(benchmark::State& state)
+    {
+        BoundCommonSettings();
+        if (!CIOSerial::ReopenDevice(0)) {
+            state.SkipWithError("the external port did not open");
+            return false;
+        }
+        SSetupOptions::Instance().SetDefaults();
+        CMessageQueue::Instance().Clear();
+        return true;
+    }
+
+private:
+    CSandbox m_cSandbox;
+    CScriptedLine m_cExternal{"/dev/ttyAM0"};
+};
+
+// This process's user and system time from /proc.
+inline double ProcessCPUSeconds()
+{
+    std::FILE* file = std::fopen("/proc/self/stat", "r");
+    if (!file) return 0.0;
+    char text[1024] = {};
+    const std::size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = '\0';
+    // The fields after the command's name, which ends with the last ')': state is field 3,
+    // utime 14 and stime 15.
+    const char* rest = std::strrchr(text, ')');
+    if (!rest) return 0.0;
+    unsigned long utime = 0;
+    unsigned long stime = 0;
+    if (std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0.0;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// One analysis's wall time, the waits it asked for (its own and the unit link's for the line)
+// and the processor time it took.
+struct SAnalysisTimes {
+    double m_dWallS = 0.0;
+    double m_dOwnWaitsS = 0.0;
+    double m_dLineWaitsS = 0.0;
+    double m_dCPUS = 0.0;
+};
+
+// A slot's engine as in its unit-slot process: the unit link over the pipe and status block,
+// the analyzer on the slot's records.
+struct SBenchEngine {
+    SBenchEngine(int position, CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlotRecords& records)
+        : m_cUnit(position, pipe.Write(), blocks[position]),
+          m_cAnalyzer(&m_cUnit, &records.Live(), &records.Cal1(), &records.Cal2(), &m_cLog)
+    {
+    }
+    // The calibration and data sets loaded, the analysis's outputs off; false when the
+    // calibration could not be loaded.
+    bool Load()
+    {
+        if (!m_cAnalyzer.LoadCalibrationData(&m_cConsole)) return false;
+        m_cAnalyzer.LoadDataSetsFromDisk();
+        SSetupOptions& setup = SSetupOptions::Instance();
+        setup.m_sReportOptions.m_tPrintReport.m_tValue = static_cast<NNamedValues::EValue>(0);
+        setup.m_sReportOptions.m_tTransmitReport.m_tValue = static_cast<NNamedValues::EValue>(0);
+        setup.m_sReportOptions.m_tEMailReport.m_tValue = static_cast<NNamedValues::EValue>(0);
+        return true;
+    }
+    // One analysis, with the platform's record of the pauses kept while it runs.
+    SAnalysisTimes Analyze()
+    {
+        SAnalysisTimes times;
+        NPlatform::Host::ClearRecordedPauses();
+        NPlatform::Host::RecordRealPauses(true);
+        const double cpu = ProcessCPUSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        m_cAnalyzer.Analyze(&m_cConsole);
+        times.m_dWallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        times.m_dCPUS = ProcessCPUSeconds() - cpu;
+        NPlatform::Host::RecordRealPauses(false);
+        for (const NPlatform::Host::SPause& pause : NPlatform::Host::RecordedPauses()) {
+            double& sum = pause.m_ullUs == cullLineWaitUs ? times.m_dLineWaitsS : times.m_dOwnWaitsS;
+            sum += static_cast<double>(pause.m_ullUs) / 1e6;
+        }
+        return times;
+    }
+
+    CAMControl m_cUnit;
+    CTriggerConsole m_cScreen;
+    CControllerConsole m_cConsole{&m_cScreen};
+    CRecordingLog m_cLog;
+    CAnalyzer m_cAnalyzer;
+};
+
 inline void RunEngine(int position, CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlotRecords& records,
                SRunFigures& figures, int purges, int cycles, int calibrationCycles)
 {
-    CAMControl unit(position, pipe.Write(), blocks[position]);
-    CTriggerConsole screen;
-    CControllerConsole console(&screen);
-    CRecordingLog log;
-    CAnalyzer analyzer(&unit, &records.Live(), &records.Cal1(), &records.Cal2(), &log);
-    if (!analyzer.LoadCalibrationData(&console)) {
+    SBenchEngine engine(position, blocks, pipe, records);
+    if (!engine.Load()) {
         figures.m_iState = -1;
         return;
     }
-    analyzer.LoadDataSetsFromDisk();
+    CAnalyzer& analyzer = engine.m_cAnalyzer;
+    CControllerConsole& console = engine.m_cConsole;
     SSetupOptions& setup = SSetupOptions::Instance();
-    setup.m_sReportOptions.m_tPrintReport.m_tValue = static_cast<NNamedValues::EValue>(0);
-    setup.m_sReportOptions.m_tTransmitReport.m_tValue = static_cast<NNamedValues::EValue>(0);
-    setup.m_sReportOptions.m_tEMailReport.m_tValue = static_cast<NNamedValues::EValue>(0);
     // The calibration runs short: without noise more cycles would give the same volumes.
     setup.m_sAnalysisParameters.m_iPurgeCount.m_tValue = 0;
     setup.m_sAnalysisParameters.m_iCycleCount.m_tValue = calibrationCycles;
@@ -86,16 +179,10 @@ inline void RunEngine(int position, CSharedRecords<SAMStatus>& blocks, const CMo
     setup.m_sAnalysisParameters.m_iPurgeCount.m_tValue = purges;
     setup.m_sAnalysisParameters.m_iCycleCount.m_tValue = cycles;
 
-    NPlatform::Host::ClearRecordedPauses();
-    NPlatform::Host::RecordRealPauses(true);
-    const auto start = std::chrono::steady_clock::now();
-    analyzer.Analyze(&console);
-    figures.m_dWallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    NPlatform::Host::RecordRealPauses(false);
-    for (const NPlatform::Host::SPause& pause : NPlatform::Host::RecordedPauses()) {
-        double& sum = pause.m_ullUs == cullLineWaitUs ? figures.m_dLineWaitsS : figures.m_dOwnWaitsS;
-        sum += static_cast<double>(pause.m_ullUs) / 1e6;
-    }
+    const SAnalysisTimes times = engine.Analyze();
+    figures.m_dWallS = times.m_dWallS;
+    figures.m_dOwnWaitsS = times.m_dOwnWaitsS;
+    figures.m_dLineWaitsS = times.m_dLineWaitsS;
     const CCollectedData* data = analyzer.GetCurrentData();
     figures.m_iCycles = data ? data->Cycles() : -1;
     if (data) {
@@ -104,7 +191,7 @@ inline void RunEngine(int position, CSharedRecords<SAMStatus>& blocks, const CMo
         for (unsigned i = 0; i < volumes.GetCount(); ++i) sum += volumes[i];
         figures.m_dVolume = volumes.GetCount() > 0 ? sum / volumes.GetCount() : 0.0;
     }
-    figures.m_iLogCodes = static_cast<int>(log.Codes().size());
+    figures.m_iLogCodes = static_cast<int>(engine.m_cLog.Codes().size());
     figures.m_iState = 1;
 }
 
@@ -119,15 +206,8 @@ inline bool RunAtScale(benchmark::State& state, int units, double scale, int pur
                        int calibrationCycles, std::vector<SRunFigures>& out)
 {
     const SScaled scaled(scale);
-    CSandbox sandbox;
-    CScriptedLine external{"/dev/ttyAM0"};
-    BoundCommonSettings();
-    if (!CIOSerial::ReopenDevice(0)) {
-        state.SkipWithError("the external port did not open");
-        return false;
-    }
-    SSetupOptions::Instance().SetDefaults();
-    CMessageQueue::Instance().Clear();
+    CBenchSettings settings;
+    if (!settings.Open(state)) return false;
     SSimOptions options;
     options.m_fPacing = true;
     options.m_dTimeScale = scale;

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -23,7 +22,6 @@
 #include <map>
 #include <string>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -31,21 +29,6 @@ namespace {
 class InstrumentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-    // The end of each process: its exit status, or 128 + the signal that ended it.
-    static std::map<pid_t, int> AwaitEnds(const std::vector<pid_t>& pids)
-    {
-        std::map<pid_t, int> ends;
-        for (pid_t pid : pids) {
-            int status = 0;
-            pid_t got;
-            // A grandchild is ours to wait for once its parent has gone.
-            for (int tries = 0; (got = ::waitpid(pid, &status, 0)) < 0 && tries < 1000; ++tries)
-                if (errno == ECHILD) ::usleep(10000);
-            ends[pid] = got != pid ? -errno : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        }
-        return ends;
-    }
 };
 
 TEST_F(InstrumentTest, SixUnitsShowTheirIdleScreensAndAnyEndEndsAll)

@@ -6,6 +6,7 @@
 #include "remote/scrcommtm.h"
 #include "remote/scrpipecmd.h"
 #include "sim/sim_pc.h"
+#include "support/pipe_writer.h"
 #include "support/recording_physical.h"
 #include "support/sandbox.h"
 
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,15 +66,7 @@ void ParsePipe(const std::string& bytes, const std::vector<SExpected>& expected)
 {
     int ends[2];
     if (::pipe(ends) != 0) std::abort();
-    std::thread writer([&] {
-        std::size_t at = 0;
-        while (at < bytes.size()) {
-            const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
-            if (n <= 0) break;
-            at += static_cast<std::size_t>(n);
-        }
-        ::close(ends[1]);
-    });
+    CPipeWriter writer(ends[1], bytes, true);
     std::size_t next = 0;
     char route;
     while (::read(ends[0], &route, 1) == 1) {
@@ -89,7 +81,7 @@ void ParsePipe(const std::string& bytes, const std::vector<SExpected>& expected)
             std::abort();
         delete[] script;
     }
-    writer.join();
+    writer.Join();
     ::close(ends[0]);
     if (next != expected.size()) std::abort();
 }

@@ -10,13 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,20 +22,6 @@ namespace {
 class RemoteLinkTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-
-    // Each process's exit status, or 128 + the signal that ended it.
-    static std::map<pid_t, int> AwaitEnds(const std::vector<pid_t>& pids)
-    {
-        std::map<pid_t, int> ends;
-        for (pid_t pid : pids) {
-            int status = 0;
-            pid_t got;
-            for (int tries = 0; (got = ::waitpid(pid, &status, 0)) < 0 && tries < 1000; ++tries)
-                if (errno == ECHILD) ::usleep(10000);
-            ends[pid] = got != pid ? -errno : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        }
-        return ends;
-    }
 };
 
 TEST_F(RemoteLinkTest, APCQueriesRunsTheInstrumentRemotelyAndRestartsIt)

@@ -6,6 +6,7 @@
 #include "frame/screen_pipe.h"
 #include "remote/scrpipecmd.h"
 #include "remote/scrsysarm.h"
+#include "support/pipe_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -87,15 +87,7 @@ protected:
     {
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
-        std::thread writer([&] {
-            std::size_t at = 0;
-            while (at < bytes.size()) {
-                const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-            ::close(ends[1]);
-        });
+        CPipeWriter writer(ends[1], bytes, true);
         std::vector<SRead> commands;
         char route;
         while (::read(ends[0], &route, 1) == 1) {
@@ -111,7 +103,7 @@ protected:
             delete[] script;
             commands.push_back(read);
         }
-        writer.join();
+        writer.Join();
         ::close(ends[0]);
         return commands;
     }
@@ -228,15 +220,7 @@ protected:
     {
         int ends[2];
         EXPECT_EQ(::pipe(ends), 0);
-        std::thread writer([&] {
-            std::size_t at = 0;
-            while (at < bytes.size()) {
-                const ssize_t n = ::write(ends[1], bytes.data() + at, bytes.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-            ::close(ends[1]);
-        });
+        CPipeWriter writer(ends[1], bytes, true);
         std::string others;
         char c;
         while (::read(ends[0], &c, 1) == 1) {
@@ -247,7 +231,7 @@ protected:
             m_pSystem->ReadPipeCommand(ends[0]);
             if (commands) commands->push_back(m_pSystem->GetLastPipeCommand());
         }
-        writer.join();
+        writer.Join();
         ::close(ends[0]);
         return others;
     }

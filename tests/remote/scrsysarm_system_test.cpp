@@ -7,6 +7,7 @@
 #include "frame/screen_pipe.h"
 #include "frame/virtualconsole.h"
 #include "remote/scrsysarm.h"
+#include "support/pipe_writer.h"
 #include "support/step_list.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <sys/mman.h>
 #include <sys/sem.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -124,16 +124,7 @@ protected:
     {
         CVirtualConsole console(m_aiPipe[0], &m_sScreen, *m_pSystem);
         m_cEvents.SetWaiter(&console);
-        std::thread writer([&] {
-            std::size_t at = 0;
-            while (at < bytes.size()) {
-                const ssize_t n = ::write(m_aiPipe[1], bytes.data() + at, bytes.size() - at);
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
-            }
-            const char end = '.';
-            EXPECT_EQ(::write(m_aiPipe[1], &end, 1), 1);
-        });
+        CPipeWriter writer(m_aiPipe[1], bytes + '.', false);
         std::string keys;
         for (;;) {
             const EKeyCode key = console.GetKey(1000);
@@ -141,7 +132,7 @@ protected:
             if (key == '.') break;
             keys += static_cast<char>(key);
         }
-        writer.join();
+        EXPECT_TRUE(writer.Join());
         m_cEvents.SetWaiter(nullptr);
         return keys;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/host/sandbox.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -33,6 +34,20 @@ std::vector<pid_t> ChildrenOf(pid_t parent)
 {
     const std::vector<int> children = NPlatform::Host::ChildProcesses(parent);
     return std::vector<pid_t>(children.begin(), children.end());
+}
+
+std::map<pid_t, int> AwaitEnds(const std::vector<pid_t>& pids)
+{
+    std::map<pid_t, int> ends;
+    for (pid_t pid : pids) {
+        int status = 0;
+        pid_t got;
+        // A grandchild is ours to wait for once its parent has gone.
+        for (int tries = 0; (got = ::waitpid(pid, &status, 0)) < 0 && tries < 1000; ++tries)
+            if (errno == ECHILD) ::usleep(10000);
+        ends[pid] = got != pid ? -errno : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+    return ends;
 }
 
 

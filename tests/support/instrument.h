@@ -6,11 +6,15 @@
 #include "sim/sim_keypad.h"
 #include "sim/sim_pty.h"
 
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 std::vector<pid_t> ChildrenOf(pid_t parent);
+// The end of each process: its exit status, or 128 + the signal that ended it (-errno when it
+// could not be waited for). A grandchild is waited for once the test, as subreaper, inherits it.
+std::map<pid_t, int> AwaitEnds(const std::vector<pid_t>& pids);
 
 class CInstrument {
 public:
