@@ -117,6 +117,23 @@ void CNetworkInterface::SetDefaults()
     m_szEMailServer[0] = '\0';
 }
 
+bool CNetworkInterface::DeriveBroadcast(std::string& derived) const
+{
+    // The network's broadcast: the address with every host bit of the mask set. Only a mask this
+    // object could not have taken falls back to the last part replaced by 255.
+    std::uint32_t address, mask;
+    if (IsValidIPv4Address(m_szIPAddress) && IsValidSubnetMask(m_szSubnetMask) &&
+        ToAddress(m_szIPAddress, address) && ToAddress(m_szSubnetMask, mask)) {
+        in_addr broadcast{};
+        broadcast.s_addr = htonl(address | ~mask);
+        char text[INET_ADDRSTRLEN];
+        if (!::inet_ntop(AF_INET, &broadcast, text, sizeof text)) return false;
+        derived = text;
+        return true;
+    }
+    return DeriveAddress(m_szIPAddress, "255", derived);
+}
+
 const char* CNetworkInterface::GetGateway() const
 {
     std::string derived;
@@ -281,8 +298,7 @@ std::string CNetworkInterface::NetworkConfigurationText()
     // Under static addressing the derived broadcast (and gateway, when none is set) are stored;
     // under DHCP the stored values are written as they stand, as comments.
     std::string derived;
-    if (!m_fUseDHCP && DeriveAddress(m_szIPAddress, "255", derived))
-        StoreText(m_szBroadcastAddress, derived);
+    if (!m_fUseDHCP && DeriveBroadcast(derived)) StoreText(m_szBroadcastAddress, derived);
     if (!m_fUseDHCP) GetGateway();
     std::ostringstream out;
     out << Banner(s_szNetworkConfigurationFileName) << "\n"

@@ -89,6 +89,8 @@ private:
     // The texts of the two files (the first stores the derived addresses).
     std::string NetworkConfigurationText();
     std::string EMailConfigurationText() const;
+    // The broadcast address of the address's network under the mask; false when none follows.
+    bool DeriveBroadcast(std::string& derived) const;
 
     bool m_fUseDHCP;
     bool m_fHaveDHCPAddress;

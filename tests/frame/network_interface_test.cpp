@@ -109,6 +109,34 @@ TEST_F(Network, AStaticFileDerivesAndStoresBroadcastAndGateway)
     EXPECT_EQ((std::set<std::string>{"interfaces"}), DirectoryEntries("/etc/network"));
 }
 
+// The broadcast follows the mask, not the last part of the address alone.
+TEST_F(Network, TheWrittenBroadcastIsTheNetworksUnderItsMask)
+{
+    struct SCase {
+        const char* m_cszAddress;
+        const char* m_cszMask;
+        const char* m_cszBroadcast;
+    };
+    const SCase cases[] = {
+        {"192.168.76.42", "255.255.254.0", "192.168.77.255"},
+        {"192.168.77.101", "255.255.254.0", "192.168.77.255"},
+        {"192.168.76.42", "255.255.255.0", "192.168.76.255"},
+        {"10.0.5.17", "255.255.255.240", "10.0.5.31"},
+        {"172.16.9.3", "255.240.0.0", "172.31.255.255"},
+    };
+    for (const SCase& c : cases) {
+        Reset();
+        // Either may already hold the value (false: nothing changed); the file shows the rest.
+        m_network->SetIPAddress(c.m_cszAddress);
+        m_network->SetSubnetMask(c.m_cszMask);
+        ASSERT_TRUE(m_network->WriteNetworkConfiguration());
+        const std::string written = m_sandbox.ReadFile(s_cszInterfaces);
+        EXPECT_NE(written.find(std::string("\tbroadcast ") + c.m_cszBroadcast + "\n"), std::string::npos)
+            << c.m_cszAddress << "/" << c.m_cszMask << ":\n" << written;
+        EXPECT_STREQ(c.m_cszBroadcast, m_network->GetBroadcastAddress());
+    }
+}
+
 TEST_F(Network, ADHCPFileKeepsTheStoredValuesAsComments)
 {
     m_network->UseDHCP(true);

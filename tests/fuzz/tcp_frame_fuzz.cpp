@@ -4,6 +4,7 @@
 // larger than a slot, and each is taken and freed.
 #include "platform/host/sandbox.h"
 #include "remote/comphys.h"
+#include "support/link_pass.h"
 #include "support/sandbox.h"
 
 #include <arpa/inet.h>
@@ -31,19 +32,6 @@ public:
     unsigned long m_ulSeen = 0;
 };
 
-bool Pass(CCommPhysicalTCP& link, int waitMs)
-{
-    fd_set read, write, except;
-    FD_ZERO(&read);
-    FD_ZERO(&write);
-    FD_ZERO(&except);
-    link.InitFDSet(&read, &write, &except);
-    timeval timeout{0, waitMs * 1000};
-    const int n = ::select(link.MaxFD(-1) + 1, &read, &write, &except, &timeout);
-    if (n > 0) link.CheckFDActivity(&read, &write, &except);
-    return n > 0;
-}
-
 int Connect()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -66,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pc < 0 || !link.IsConnected()) {
         if (pc >= 0) ::close(pc);
         pc = Connect();
-        for (int i = 0; i < 100 && !link.IsConnected(); ++i) Pass(link, 10);
+        for (int i = 0; i < 100 && !link.IsConnected(); ++i) PassLink(link, 10);
         if (!link.IsConnected()) std::abort();
     }
     if (size == 0) return 0;
@@ -77,13 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (sent > 0) at += static_cast<std::size_t>(sent);
         else if (errno != EAGAIN && errno != EWOULDBLOCK) break;
         // Served until nothing more is ready; a held packet is freed when the ring is full.
-        while (Pass(link, 1)) {
+        while (PassLink(link, 1)) {
         }
         if (!link.CanReceive()) {
             while (link.HasPacket()) link.FreePacket();
         }
     }
-    while (Pass(link, 1)) {
+    while (PassLink(link, 1)) {
     }
     return 0;
 }

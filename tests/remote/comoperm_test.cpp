@@ -14,6 +14,7 @@
 #include <functional>
 #include <new>
 #include <sys/mman.h>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -472,10 +473,11 @@ TEST_F(OperationTest, CalibrationWriteWaitsForTheBlocksLock)
     struct SShared {
         int m_iHeld;
         int m_iWrittenWhileHeld;
+        int m_iSeenWaiting;
     };
     void* memory = ::mmap(nullptr, sizeof(SShared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(memory, MAP_FAILED);
-    SShared* shared = new (memory) SShared{0, 0};
+    SShared* shared = new (memory) SShared{0, 0, 0};
     SAMStatus& status = Status(0);
     status.m_sCalibration = SCalibrationData{};
     const pid_t holder = ::fork();
@@ -483,7 +485,11 @@ TEST_F(OperationTest, CalibrationWriteWaitsForTheBlocksLock)
     if (holder == 0) {
         status.m_cSemaphore.Obtain();
         __atomic_store_n(&shared->m_iHeld, 1, __ATOMIC_SEQ_CST);
-        ::usleep(200000);
+        // Held until the service waits for the lock; the bound only keeps a service that never
+        // takes it from hanging the test (its write has long been done by then).
+        const int lock = status.m_cSemaphore.Id();
+        for (int ms = 0; ms < 10000 && ::semctl(lock, 0, GETNCNT) <= 0; ++ms) ::usleep(1000);
+        shared->m_iSeenWaiting = ::semctl(lock, 0, GETNCNT) > 0;
         shared->m_iWrittenWhileHeld = status.m_sCalibration.m_lPressureOffset != 0;
         status.m_cSemaphore.Release();
         ::_exit(0);
@@ -494,6 +500,7 @@ TEST_F(OperationTest, CalibrationWriteWaitsForTheBlocksLock)
     int exitStatus = 0;
     ASSERT_EQ(::waitpid(holder, &exitStatus, 0), holder);
     EXPECT_EQ(shared->m_iWrittenWhileHeld, 0);
+    EXPECT_EQ(shared->m_iSeenWaiting, 1) << "the write waited for the lock";
     ::munmap(memory, sizeof(SShared));
 }
 

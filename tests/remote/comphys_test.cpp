@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "remote/comphys.h"
 #include "remote/comtcpm.h"
+#include "support/link_pass.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -54,18 +55,7 @@ void SendDatagram(const void* data, std::size_t size)
 }
 
 // One pass of the user-interface loop over the link alone.
-bool Pass(CCommPhysicalTCP& link, int waitMs = 100)
-{
-    fd_set read, write, except;
-    FD_ZERO(&read);
-    FD_ZERO(&write);
-    FD_ZERO(&except);
-    link.InitFDSet(&read, &write, &except);
-    timeval timeout{0, waitMs * 1000};
-    const int n = ::select(link.MaxFD(-1) + 1, &read, &write, &except, &timeout);
-    if (n > 0) link.CheckFDActivity(&read, &write, &except);
-    return n > 0;
-}
+bool Pass(CCommPhysicalTCP& link, int waitMs = 100) { return PassLink(link, waitMs); }
 
 template <typename F>
 bool PassUntil(CCommPhysicalTCP& link, F condition)

@@ -5,6 +5,7 @@
 #include "remote/comphys.h"
 #include "remote/comtrns.h"
 #include "sim/sim_pc.h"
+#include "support/link_pass.h"
 #include "support/sandbox.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +61,7 @@ TEST(SimPC, FramesPacketsAndMessagesAsTheTablesGiveThem)
 
 class SimPCLinkTest : public SandboxTest {
 protected:
-    void Pass(int waitMs = 20)
-    {
-        fd_set read, write, except;
-        FD_ZERO(&read);
-        FD_ZERO(&write);
-        FD_ZERO(&except);
-        m_tcp.InitFDSet(&read, &write, &except);
-        timeval timeout{0, waitMs * 1000};
-        if (::select(m_tcp.MaxFD(-1) + 1, &read, &write, &except, &timeout) > 0) m_tcp.CheckFDActivity(&read, &write, &except);
-    }
+    void Pass(int waitMs = 20) { PassLink(m_tcp, waitMs); }
     template <typename F>
     bool Drive(F done)
     {
