@@ -1,10 +1,10 @@
 // The built program against two simulated units running ten times faster than real time, driven
 // by the simulated PC over the link's recorded loopback port as a PC program would drive it:
-// the configuration, the hardware state with a valve opened and closed, a remote analysis of a
-// placed sample from its start to its density and back to idle, the calibration written back
-// into the unit's file, a unit new to its slot taken on the PC's answer, and remote foam
-// analyses ending with their reports. Real time is the point: every wait is on a condition
-// with a wide bound.
+// the configuration, the hardware state with a valve opened and closed and the busy LED on, a
+// remote analysis of a placed sample from its start to its density and back to idle, the
+// calibration written back into the unit's file, a unit new to its slot taken on the PC's
+// answer, and remote foam analyses ending with their reports. Real time is the point: every
+// wait is on a condition with a wide bound.
 #include "analysis/analyzer.h"
 #include "foundation/filesystem.h"
 #include "frame/am_control.h"
@@ -160,6 +160,12 @@ TEST_F(RemoteProgramTest, APCConfiguresOperatesAndAnalyzesThroughTheServices)
     EXPECT_TRUE(Eventually([&] {
         const auto status = services.Status();
         return status && !status->empty() && !(*status)[0].m_afValveOpen[0];
+    }, 30));
+    // The busy LED turned on while the PC is connected.
+    ASSERT_TRUE(services.SetBusyLED(0, 1));
+    EXPECT_TRUE(Eventually([&] {
+        const auto status = services.Status();
+        return status && !status->empty() && (*status)[0].m_uiBusyLED == 1;
     }, 30));
 
     // A remote analysis of a 2.0 cm3 sample of 5.0 g: running, its points growing, then ended
