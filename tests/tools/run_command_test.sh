@@ -204,6 +204,7 @@ echo "$config" | grep -qx "unit.1.serial 1002" || fail "config: $config"
 echo "$config" | grep -qx "unit.1.version 0.9" || fail "config: $config"
 tmux send-keys -t "$session" Tab 2
 await "Unit2 SN1002" 20
+await "Reload" 60
 tmux send-keys -t "$session" F2 2 Enter
 await "2 cm3 placed in the cell of unit 2" 10
 # Waits up to $2 seconds for unit 2's remote state $1; the last state report is in $state.
@@ -219,7 +220,9 @@ await_remote() {
 }
 "$pc8537" --root "$root" start 1 iPurges=0 iCycles=1 iEndBy=1 flIntervalTime=30 >/dev/null ||
     fail "pc8537 start failed"
-"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 1" || fail "not running after the start"
+state=$("$pc8537" --root "$root" state) || state=""
+grep -qx "unit.1.remote_state 1" <<<"$state" ||
+    fail "not running after the start: $(grep unit.1 <<<"$state" | tr '\n' ' '); the program's log: $(tail -5 "$root/quorvel8537.log")"
 await_remote 2 240
 # 5 g of the sound record in 2 cm3.
 density=$(awk '$1 == "unit.1.density" {print $2}' <<<"$state")
