@@ -171,6 +171,8 @@ void CChildren::SignalOthers()
         SChild& child = m_asChildren[index];
         if (child.m_fEnded || child.m_fSignalled || child.m_iPid <= 0) continue;
         ::kill(child.m_iPid, SIGTERM);
+        // A stopped child would keep the SIGTERM pending for good, attached to the segments.
+        ::kill(child.m_iPid, SIGCONT);
         child.m_fSignalled = true;
     }
 }
@@ -217,6 +219,8 @@ void InstallStartupSignals()
         default: action.sa_handler = EndRequestedHandler; break;
         }
         action.sa_flags = SA_RESTART;
+        // A child stopped or continued has not ended.
+        if (caiHandled[index] == SIGCHLD) action.sa_flags |= SA_NOCLDSTOP;
         sigaction(caiHandled[index], &action, &g_asPrevious[index]);
     }
     g_fInstalled = true;

@@ -5,6 +5,7 @@
 #include "sim/sim_pc.h"
 #include "sim/sim_pc_scripts.h"
 #include "support/instrument.h"
+#include "support/script_status.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +58,10 @@ protected:
         m_cPC.Close();
         m_cInstrument.Stop();
     }
-    // Follows the pushed statuses (asking when none comes for a second) until one holds;
-    // real time, a wide bound.
+    // Slot 0's status, once one holds.
     std::optional<SStatus> AwaitStatus(const std::function<bool(const SStatus&)>& holds, int seconds = 240)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            std::optional<SStatus> status = m_cClient.AwaitStatus(0, 1000);
-            if (!status) status = m_cClient.Status(0, 5000);
-            if (status && holds(*status)) return status;
-        }
-        return std::nullopt;
+        return AwaitScriptStatus(m_cClient, 0, holds, seconds);
     }
     std::vector<unsigned> ScriptCodes(const std::vector<SLogRecord>& records)
     {

@@ -416,6 +416,49 @@ INSTANTIATE_TEST_SUITE_P(AnyChildOrMain, ShutDownTest,
                                            SEnding{"main", SIGTERM}, SEnding{"main", SIGINT},
                                            SEnding{"main", SIGHUP}));
 
+// The state letter of a process in /proc ('T' stopped, 'Z' ended), or 0 when it is gone.
+char ProcessState(pid_t pid)
+{
+    const std::string stat = NPlatform::Host::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+// Polls the state for up to the seconds (real time: another process's state, a wide bound).
+bool AwaitState(pid_t pid, bool (*holds)(char), int seconds)
+{
+    for (int tick = 0; tick < seconds * 100; ++tick) {
+        if (holds(ProcessState(pid))) return true;
+        ::usleep(10000);
+    }
+    return holds(ProcessState(pid));
+}
+
+// A slot process stopped (as a debugger stops it) has not ended: the program runs on until one
+// ends, and then the stopped one ends with the others rather than stay stopped for good.
+TEST_F(StartupTest, AStoppedChildIsNoEndAndEndsWithTheOthers)
+{
+    EXPECT_CHILD_PASSES(InOwnNamespace([] {
+        g_eEnd = EEnd::eNone;
+        g_fUnitsFound = true;
+        const SRun run = RunWithStandIns(8, [](pid_t, const std::map<std::string, pid_t>& started) {
+            const pid_t stopped = started.at("control2");
+            ::kill(stopped, SIGSTOP);
+            if (!AwaitState(stopped, [](char state) { return state == 'T'; }, 30)) return;
+            // A main that took the stop for an end would end the others now (control0 too,
+            // by SIGTERM): it gets a second to show it; a sound one never does.
+            AwaitState(started.at("ui6"), [](char state) { return state == 'Z' || state == '\0'; }, 1);
+            ::kill(started.at("control0"), SIGKILL);
+            // Left stopped, it would hold the run up for good: ended another way, it shows.
+            if (!AwaitState(stopped, [](char state) { return state == 'Z' || state == '\0'; }, 60))
+                ::kill(stopped, SIGKILL);
+        });
+        EXPECT_EQ(run.m_iResult, 0);
+        EXPECT_EQ(run.m_aszStarted, caszAllStarted);
+        ExpectOthersTerminated(run, "control0", SIGKILL);
+    }));
+}
+
 TEST_F(StartupTest, ABodyThatReturnsEndsItsProcess)
 {
     EXPECT_CHILD_PASSES(InOwnNamespace([] {
