@@ -83,7 +83,7 @@ void CAnalyzer::SaveVolumeCalibration(SCalibrationDataSetup const& calibration) 
                                            static_cast<float>(calibration.m_aCellVolumes[insert].m_tValue),
                                            static_cast<float>(calibration.m_aExpansionVolumes[insert].m_tValue));
     }
-    SSetupOptions::Instance().Save(s_szModel, GetSerialNumber(), 0);
+    SSetupOptions::Instance().SaveCalibration(s_szModel, GetSerialNumber());
 }
 
 void CAnalyzer::SetNominalCellVolumes(int nominalVolume)
@@ -185,7 +185,7 @@ void CAnalyzer::SetAMCalibration(SCalibrationData const& record)
         settings.m_aExpansionVolumes[i] = DExpansionVolume(record.m_aflExpansionVolume[i]);
         settings.m_aStandardVolumes[i] = DCalibrationVolume(standards[i]);
     }
-    SSetupOptions::Instance().Save(s_szModel, GetSerialNumber(), 0);
+    SSetupOptions::Instance().SaveCalibration(s_szModel, GetSerialNumber());
 }
 
 void CAnalyzer::ApplyReviewedCalibration(CControllerConsole* console,

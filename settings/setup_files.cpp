@@ -594,6 +594,27 @@ void SSetupOptions::Save(std::string const& model, std::string const& serialNumb
     Apply();
 }
 
+void SSetupOptions::SaveCalibration(std::string const& model, std::string const& serialNumber) const
+{
+    const CSetupDirectory directory(model, serialNumber);
+    SSetupOptions stored = *this;
+    EFileRead unit = EFileRead::eMissing;
+    if (!directory.SetupFileName().empty()) {
+        const SFileContent content = ReadFile(directory.PathTo(directory.SetupFileName()));
+        if (content.m_fExists && content.m_fReadable) {
+            std::istringstream in(content.m_szText);
+            in.imbue(std::locale::classic());
+            unit = ReadUnitFile(in, stored);
+        }
+    }
+    if (unit != EFileRead::eRead) {
+        Save(model, serialNumber, 0);
+        return;
+    }
+    stored.m_sCalibrationData = m_sCalibrationData;
+    stored.Save(model, serialNumber, 0);
+}
+
 void SSetupOptions::Load(std::string const& model, std::string const& serialNumber)
 {
     SCommonSettings& common = Common();

@@ -222,6 +222,10 @@ struct SSetupOptions {
     // versions. Both end by applying the common settings to the external port.
     void Save(std::string const& model, std::string const& serialNumber, int version = 0) const;
     void Load(std::string const& model, std::string const& serialNumber);
+    // Save for a calibration: the unit's file takes these calibration data and keeps the rest
+    // as it has it, so that settings held in memory only (a remote start's) stay out of it. A
+    // file that is missing or not read whole is written from these settings, as Save does.
+    void SaveCalibration(std::string const& model, std::string const& serialNumber) const;
 
     // A choice stored under the old numbering: moved from its old base to the choice's first
     // value, or that first value when it falls outside the choice.

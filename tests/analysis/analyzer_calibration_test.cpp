@@ -3,6 +3,7 @@
 // What reached the unit is read from the unit link's pipe and its calibration file, what reached
 // the settings from memory and the setup file.
 #include "analyzer_unit_fixture.h"
+#include "support/start_record.h"
 
 #include "platform/host/sandbox.h"
 
@@ -348,6 +349,53 @@ TEST_F(AnalyzerCalibrationTest, ARunWithoutSoundResultsChangesNothing)
         EXPECT_EQ(QueuedMessages(), std::vector<std::string>{"CAL_ERR:|No data to compute"});
         EXPECT_EQ(m_analyzer.GetOffsetStatistics().Count(), c.m_dOffsets < 0 ? offsetsBefore : c.m_dOffsets);
     }
+}
+
+// A remote start changes the setup in memory only; a calibration after it (the PC's record, a
+// standard run) files its volumes, not the start's counts, method and display mode.
+TEST_F(AnalyzerCalibrationTest, ACalibrationAfterARemoteStartFilesOnlyTheCalibration)
+{
+    SAnalysisParametersSetup& analysis = Settings().m_sAnalysisParameters;
+    analysis.m_iPurgeCount.m_tValue = 10;
+    analysis.m_iCycleCount.m_tValue = 10;
+    Settings().m_sReportOptions.m_tDisplayMode.SetValue(NNamedValues::eVolume);
+    Settings().Save(CAnalyzer::s_szModel, "1234");
+    CComOperTypes::SStartAnalysis start = SoundStartRecord();
+    start.iPurges = 2;
+    start.iCycles = 7;
+    m_analyzer.SetFrontEndAnalysisParameters(start);
+    ASSERT_EQ(analysis.m_iCycleCount.m_tValue, 7);
+
+    SCalibrationData record = TestCalibration();
+    const float standards[3] = {2.5f, 1.0f, 1.0f};
+    std::memcpy(record.m_alFurther, standards, sizeof standards);
+    for (int i = 0; i < 3; ++i) {
+        record.m_aflCellVolume[i] = 11.0f;
+        record.m_aflExpansionVolume[i] = 6.0f;
+    }
+    m_analyzer.SetAMCalibration(record);
+    m_analyzer.SaveVolumeCalibration(Calibration());
+
+    const SSetupOptions filed = LoadedSetup("1234");
+    EXPECT_EQ(filed.m_sCalibrationData.m_aStandardVolumes[0].m_tValue, 2.5);
+    EXPECT_EQ(filed.m_sCalibrationData.m_aCellVolumes[0].m_tValue, 11.0);
+    EXPECT_EQ(filed.m_sAnalysisParameters.m_iPurgeCount.m_tValue, 10);
+    EXPECT_EQ(filed.m_sAnalysisParameters.m_iCycleCount.m_tValue, 10);
+    EXPECT_EQ(filed.m_sReportOptions.m_tDisplayMode.GetValue(), NNamedValues::eVolume);
+    // In memory the start's settings stay in force.
+    EXPECT_EQ(analysis.m_iCycleCount.m_tValue, 7);
+    EXPECT_EQ(Settings().m_sReportOptions.m_tDisplayMode.GetValue(), NNamedValues::eDensity);
+    EXPECT_EQ(Calibration().m_aStandardVolumes[0].m_tValue, 2.5);
+}
+
+// Without a setup file of its own the calibration writes the settings as they are.
+TEST_F(AnalyzerCalibrationTest, ACalibrationWithoutASetupFileWritesTheSettings)
+{
+    ASSERT_FALSE(SetupFileExists("1234"));
+    Settings().m_sAnalysisParameters.m_iCycleCount.m_tValue = 4;
+    m_analyzer.SaveVolumeCalibration(Calibration());
+    ASSERT_TRUE(SetupFileExists("1234"));
+    EXPECT_EQ(LoadedSetup("1234").m_sAnalysisParameters.m_iCycleCount.m_tValue, 4);
 }
 
 TEST_F(AnalyzerCalibrationTest, ThePCsRecordReplacesTheVolumesOnlyOnceTheUnitTakesIt)
