@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -60,6 +61,20 @@ void CSimPC::Close()
 {
     if (m_iSocket >= 0) ::close(m_iSocket);
     m_iSocket = -1;
+}
+
+void CSimPC::Finish(int timeoutMs)
+{
+    if (m_iSocket < 0) return;
+    ::shutdown(m_iSocket, SHUT_WR);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_iSocket >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        ReadAvailable(static_cast<int>(left));
+    }
+    Close();
 }
 
 unsigned CSimPC::HeadWord(unsigned ack, unsigned sequence, unsigned channel, bool compressed)

@@ -38,6 +38,10 @@ public:
     // Connects to the loopback port; false when nobody listens.
     bool Connect(int port);
     void Close();
+    // Ends the connection as a PC program does: no more to send, and what comes is read until
+    // the instrument closes its side (or timeoutMs passes). A plain close with unread replies
+    // resets the connection, and the instrument may then drop requests it has not read yet.
+    void Finish(int timeoutMs = 2000);
     bool IsConnected() const { return m_iSocket >= 0; }
     // The instrument closed the connection.
     bool PeerClosed() const { return m_fPeerClosed; }

@@ -13,6 +13,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -120,3 +122,48 @@ TEST_F(SimPCLinkTest, TheInstrumentsStackAndThePCAgree)
 }
 
 }  // namespace
+
+// A PC that ends its connection with a reply still unread must not reset it: the instrument
+// answers as it reads, and a write into a reset connection makes it drop the requests it has
+// not read yet (a start sent just before the end).
+TEST(SimPC, FinishLetsTheInstrumentAnswerAndReadEverythingSentBeforeTheEnd)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    CSimPC pc;
+    ASSERT_TRUE(pc.Connect(ntohs(address.sin_port)));
+    const int instrument = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(instrument, 0);
+    const std::string poll = CSimPC::Frame(CSimPC::Packet(CSimPC::HeadWord(30, 0, 0, false), ""));
+    ASSERT_EQ(::send(instrument, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()));
+    const std::string start(194, '\x05');
+    ASSERT_TRUE(pc.SendMessage(3, 15, start));
+    std::thread ending([&pc] { pc.Finish(30000); });
+
+    // The instrument sees the PC's end behind its request, answers first, then reads.
+    pollfd p{instrument, POLLRDHUP, 0};
+    ASSERT_EQ(::poll(&p, 1, 30000), 1);
+    ASSERT_NE(p.revents & (POLLRDHUP | POLLHUP | POLLERR), 0);
+    EXPECT_EQ(::send(instrument, poll.data(), poll.size(), MSG_NOSIGNAL), static_cast<ssize_t>(poll.size()))
+        << "the connection was reset";
+    std::string received;
+    char buffer[512];
+    for (ssize_t n; (n = ::recv(instrument, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    std::string sent;
+    for (const std::string& data : CSimPC::MessagePackets(15, start)) sent += data;
+    // One frame: its length word and head word, then the message's packet.
+    ASSERT_GE(received.size(), sent.size() + 4);
+    EXPECT_EQ(received.substr(received.size() - sent.size()), sent);
+    ::close(instrument);
+    ending.join();
+    EXPECT_FALSE(pc.IsConnected());
+    ::close(listener);
+}

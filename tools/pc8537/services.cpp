@@ -50,7 +50,9 @@ int WithServices(const SPCOptions& options, F request)
     CSimPC pc;
     if (!ConnectAndReset(options, pc)) return 1;
     CSimPCServices services(pc, ciAnswerMs);
-    return request(services);
+    const int status = request(services);
+    pc.Finish();
+    return status;
 }
 
 int NoAnswer() { return Fail("no answer in 5 s"); }
