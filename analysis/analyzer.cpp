@@ -8,6 +8,7 @@
 #include "settings/setup_options.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -193,9 +194,22 @@ int CAnalyzer::LiveMode(NOperation::EOperation operation)
 
 void CAnalyzer::SetOperation(NOperation::EOperation operation)
 {
+    // The operations end through more than one caller (the termination, then the operation's
+    // own end): between the two the PC may already have started the next one.
+    const bool endedBefore = operation == NOperation::eNone && m_eOperation == NOperation::eNone;
     if (m_pCurrentData) m_pCurrentData->SetOperation(operation);
     m_eOperation = operation;
-    m_pAnalysisInfo->m_eOperation = operation;
+    if (!endedBefore) PublishOperation(operation);
+}
+
+void CAnalyzer::DropAnnouncedStart()
+{
+    PublishOperation(NOperation::eNone);
+}
+
+void CAnalyzer::PublishOperation(NOperation::EOperation operation)
+{
+    std::atomic_ref<int>(m_pAnalysisInfo->m_eOperation).store(operation, std::memory_order_release);
     m_pAnalysisInfo->m_iMode = LiveMode(operation);
     if (operation == NOperation::eNone) {
         m_pAnalysisInfo->m_iWaiting = 0;

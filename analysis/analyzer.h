@@ -61,6 +61,8 @@ public:
     // One operation from its start to its termination; true when it completed.
     bool RunAnalysis(CControllerConsole* console, NOperation::EOperation operation);
 
+    // Ending an operation that has already ended leaves the live record's operation alone: the
+    // PC's operation service may have announced its next start there since.
     void SetOperation(NOperation::EOperation operation);
     // The operation's name in confirmations.
     NNamedValues::EValue GetContext() const;
@@ -188,6 +190,8 @@ public:
     // The operation the live record reads: the PC's operation service writes the one it
     // started there before the slot's controller has read its command.
     NOperation::EOperation LiveOperation() const;
+    // A start announced there whose command never came: the live record reads idle again.
+    void DropAnnouncedStart();
     NAction::EAction GetAction() const { return m_eAction; }
     int GetPurgesDone() const { return m_iPurgesDone; }
     const CCollectedData* GetCurrentData() const { return m_pCurrentData; }
@@ -198,6 +202,8 @@ private:
     std::string ReadSerialNumber() const;
     // The live record's mode of an operation.
     static int LiveMode(NOperation::EOperation operation);
+    // The operation, its mode and (when none) the cleared flags into the live record.
+    void PublishOperation(NOperation::EOperation operation);
 
     CAMControlBase* m_pAMControl;
     SSharedAnalysisInfo* m_pAnalysisInfo;

@@ -94,7 +94,7 @@ void CController::ProcessAKey()
     const bool startAnnounced = m_pAnalyzer->LiveOperation() != NOperation::eNone;
     const EKeyCode key = m_pConsole->GetKey();
     const CConsoleBase* base = ConsoleBase();
-    if (startAnnounced && !(base != nullptr && base->ByteArrived())) m_pAnalyzer->SetOperation(NOperation::eNone);
+    if (startAnnounced && !(base != nullptr && base->ByteArrived())) m_pAnalyzer->DropAnnouncedStart();
     // Next or CLEAR has just shown a message: the next key is read at once.
     if (Dispatch(key)) return;
     // A message being read stays, and so does the queue position; the pass still sleeps, or

@@ -1,5 +1,6 @@
 #include "sim/sim_pc_services.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -142,24 +143,37 @@ bool CSimPCServices::CStartRecord::Set(const std::string& assignment)
     return Set(assignment.substr(0, equals), value);
 }
 
+namespace {
+
+// The shortest text that reads back as the same float: six fixed decimals would show a
+// pressure scale of 2.56e-6 as 0.000003.
+std::string Exact(float value)
+{
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> CSimPCServices::SCalibration::Fields() const
 {
     std::vector<std::pair<std::string, std::string>> fields = {
-        {"pressure_offset", std::to_string(m_flPressureOffset)},
+        {"pressure_offset", Exact(m_flPressureOffset)},
         {"pressure_offset_time", std::to_string(m_ulPressureOffsetTime)},
-        {"pressure_scale", std::to_string(m_flPressureScale)},
+        {"pressure_scale", Exact(m_flPressureScale)},
         {"pressure_scale_time", std::to_string(m_ulPressureScaleTime)},
-        {"temperature_offset", std::to_string(m_flTemperatureOffset)},
+        {"temperature_offset", Exact(m_flTemperatureOffset)},
         {"temperature_offset_time", std::to_string(m_ulTemperatureOffsetTime)},
     };
     for (int k = 0; k < 3; ++k) {
         const std::string insert = "insert" + std::to_string(k) + ".";
         const SInsertCalibration& i = m_asInserts[k];
-        fields.push_back({insert + "cell", std::to_string(i.m_flCellVolume)});
+        fields.push_back({insert + "cell", Exact(i.m_flCellVolume)});
         fields.push_back({insert + "cell_time", std::to_string(i.m_ulCellVolumeTime)});
-        fields.push_back({insert + "expansion", std::to_string(i.m_flExpansionVolume)});
+        fields.push_back({insert + "expansion", Exact(i.m_flExpansionVolume)});
         fields.push_back({insert + "expansion_time", std::to_string(i.m_ulExpansionVolumeTime)});
-        fields.push_back({insert + "standard", std::to_string(i.m_flStandardVolume)});
+        fields.push_back({insert + "standard", Exact(i.m_flStandardVolume)});
     }
     return fields;
 }

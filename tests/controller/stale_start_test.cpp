@@ -87,4 +87,46 @@ TEST_F(StaleStartTest, IdleRecordIsLeftAsItIs)
     EXPECT_EQ(Live().m_iMode, 0);
 }
 
+// The PC starts the next operation as soon as the live record reads idle, which the
+// termination writes before its closing beeps; the operation's own end that follows must leave
+// the announcement for the next pass, or the PC reads the run it just started as ended.
+TEST_F(EngineTest, AStartAnnouncedAtTheEndOfAnOperationIsKept)
+{
+    const struct {
+        const char* m_szName;
+        NNamedValues::EValue m_eMethod;
+        void (CAnalyzer::*m_pfnOperation)(CControllerConsole*);
+    } rows[] = {
+        {"standard analysis", NNamedValues::eMethodStandard, &CAnalyzer::Analyze},
+        {"method-B analysis and its recut run", NNamedValues::eMethodB, &CAnalyzer::Analyze},
+        {"standard run", NNamedValues::eMethodStandard, &CAnalyzer::CalibrateVolumeScale},
+    };
+    SSharedAnalysisInfo& live = m_records.Live();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.m_szName);
+        AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+        AnalysisSetup().m_iCycleCount.m_tValue = 1;
+        AnalysisSetup().m_tAnalysisMethod.m_tValue = row.m_eMethod;
+        SAnalysisParameters parameters = Analyzer().GetAnalysisParameters();
+        parameters.m_eMethod.m_tValue = row.m_eMethod;
+        Analyzer().SetAnalysisParameters(parameters);
+        m_uiAnswer = 0;
+        AnswerPrompts({"{ENTER}"});
+        int announced = 0;
+        m_screen.m_fnOnBeep = [&](int count) {
+            if (count != 3 || live.m_eOperation != NOperation::eNone) return;
+            live.m_eOperation = NOperation::eAnalysis;
+            ++announced;
+        };
+        (Analyzer().*row.m_pfnOperation)(&m_console);
+        m_screen.m_fnOnBeep = nullptr;
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(live.m_eOperation, NOperation::eAnalysis) << "the PC's start was overwritten";
+        EXPECT_EQ(Analyzer().GetOperation(), NOperation::eNone);
+        // The command never comes: the key loop's pass clears the announcement.
+        Analyzer().DropAnnouncedStart();
+        EXPECT_EQ(live.m_eOperation, NOperation::eNone);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "frame/physicalkeypad.h"
 #include "frame/screen_pipe.h"
 #include "platform/host/sandbox.h"
+#include "support/pipe_writer.h"
 #include "support/sandbox.h"
 #include "support/sim_panel.h"
 
@@ -32,14 +33,7 @@ std::string Bytes(const T& value)
 }
 
 // What the pipe holds now, read without waiting.
-std::string Drain(int fd)
-{
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    return out;
-}
+std::string Drain(int fd) { return DrainPipe(fd); }
 
 class PhysicalKeyPadTest : public SandboxTest {
 protected:

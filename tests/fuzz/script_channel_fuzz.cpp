@@ -128,11 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         CScrCommTransportMass channel(&link, cuiChannel, *system, cRoute, pipe[1]);
         auto drain = [&] {
-            char buffer[8192];
-            ssize_t n;
             for (int pass = 0; pass < 100; ++pass) {
                 channel.Pump();
-                while ((n = ::read(pipe[0], buffer, sizeof buffer)) > 0) piped.append(buffer, static_cast<std::size_t>(n));
+                piped += DrainPipe(pipe[0]);
                 if (channel.GetStream().IsIdle()) break;
             }
         };

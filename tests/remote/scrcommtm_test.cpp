@@ -6,6 +6,7 @@
 #include "remote/scrcommtm.h"
 #include "sim/sim_pc.h"
 #include "support/recording_physical.h"
+#include "support/pipe_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +101,7 @@ protected:
         m_cPhysical.ClearWritten();
         return replies;
     }
-    std::string Drain()
-    {
-        std::string out;
-        char buffer[8192];
-        ssize_t n;
-        while ((n = ::read(m_aiPipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-        return out;
-    }
+    std::string Drain() { return DrainPipe(m_aiPipe[0]); }
     // The event bits set now (taken).
     unsigned long Bits()
     {

@@ -55,14 +55,7 @@ protected:
         ::close(m_aiPipe[1]);
     }
     // What the pipe holds now.
-    std::string Drain()
-    {
-        std::string out;
-        char buffer[8192];
-        ssize_t n;
-        while ((n = ::read(m_aiPipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-        return out;
-    }
+    std::string Drain() { return DrainPipe(m_aiPipe[0]); }
     // Pumps and drains until the stream holds nothing; the passes it took.
     int PumpUntilIdle(CScrPipeStream& stream, std::string& out)
     {

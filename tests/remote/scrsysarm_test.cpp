@@ -3,6 +3,7 @@
 
 #include "frame/screen_pipe.h"
 #include "remote/scrsysarm.h"
+#include "support/pipe_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ protected:
     {
         const int flags = ::fcntl(m_aiPipe[0], F_GETFL);
         ::fcntl(m_aiPipe[0], F_SETFL, flags | O_NONBLOCK);
-        std::string out;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(m_aiPipe[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+        const std::string out = DrainPipe(m_aiPipe[0]);
         ::fcntl(m_aiPipe[0], F_SETFL, flags);
         return out;
     }

@@ -13,6 +13,44 @@ protected:
     CSimPCServices m_cServices{m_cPC, 5000, [this] { m_pUI->RunPass(5); }};
 };
 
+// What the tool prints of a calibration is what the PC holds: a value read back from its line
+// is the same float, however small or large.
+TEST(SimPCCalibrationFieldsTest, EveryVolumeAndOffsetIsPrintedExactly)
+{
+    const struct {
+        const char* m_szName;
+        float m_flValue;
+        const char* m_szShown;
+    } rows[] = {
+        {"pressure_scale", 2.56e-6f, "2.56e-06"},
+        {"pressure_offset", 636116.0f, "636116"},
+        {"temperature_offset", 1427188.0f, "1427188"},
+        {"insert0.cell", 10.01f, "10.01"},
+        {"insert2.standard", 0.1f, "0.1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.m_szName);
+        std::string shown;
+        CSimPCServices::SCalibration exact;
+        exact.m_flPressureScale = row.m_flValue;
+        exact.m_flPressureOffset = row.m_flValue;
+        exact.m_flTemperatureOffset = row.m_flValue;
+        exact.m_asInserts[0].m_flCellVolume = row.m_flValue;
+        exact.m_asInserts[2].m_flStandardVolume = row.m_flValue;
+        for (const auto& [name, value] : exact.Fields()) {
+            if (name == row.m_szName) shown = value;
+        }
+        EXPECT_EQ(shown, row.m_szShown);
+        CSimPCServices::SCalibration again;
+        ASSERT_TRUE(again.Set(std::string(row.m_szName) + "=" + shown));
+        for (const auto& [name, value] : again.Fields()) {
+            if (name == row.m_szName) {
+                EXPECT_EQ(value, shown);
+            }
+        }
+    }
+}
+
 TEST_F(SimPCServicesTest, TypedRequestsAndRepliesAgreeWithTheInstrument)
 {
     SetUnit(0, eAMPresent, "1234");

@@ -28,3 +28,12 @@ void CPipeWriter::Write()
     m_fComplete = at == m_szBytes.size();
     if (m_fClose) ::close(m_iFd);
 }
+
+std::string DrainPipe(int fd)
+{
+    std::string out;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    return out;
+}

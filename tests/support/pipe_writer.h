@@ -1,6 +1,6 @@
 #pragma once
-// Writes bytes into a pipe from a thread of its own, so that the test's thread can read more
-// than the pipe holds from the other end.
+// The tests' two ends of a pipe: a writer of bytes from a thread of its own, so that the test's
+// thread can read more than the pipe holds from the other end, and a reader of what it holds.
 
 #include <string>
 #include <thread>
@@ -26,3 +26,6 @@ private:
     bool m_fComplete = false;
     std::thread m_cThread;
 };
+
+// What the pipe holds now, read without waiting (the read end is non-blocking).
+std::string DrainPipe(int fd);

@@ -145,4 +145,5 @@ void CScriptedConsole::ShowCursor(unsigned line, unsigned column)
 void CScriptedConsole::Beep(int count)
 {
     m_asBeeps.push_back({NowMs(), count});
+    if (m_fnOnBeep) m_fnOnBeep(count);
 }

@@ -74,6 +74,8 @@ public:
     // What the test may set or read directly.
     std::string m_szLabel;
     std::vector<SBeep> m_asBeeps;
+    // Runs after each beep is recorded (what another process does at that moment).
+    std::function<void(int count)> m_fnOnBeep;
     int m_iRefreshes = 0;
     int m_iPolls = 0;
     bool m_fRemote = false;

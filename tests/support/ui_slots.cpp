@@ -1,6 +1,7 @@
 #include "support/ui_slots.h"
 
 #include "frame/screen_pipe.h"
+#include "support/pipe_writer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -48,11 +49,7 @@ std::size_t CUISlots::Bytes() const
 
 std::string CUISlots::Drain(int slot)
 {
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(ReadEnd(slot), buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    return out;
+    return DrainPipe(ReadEnd(slot));
 }
 
 std::string CUISlots::WaitForBytes(int slot, std::size_t count, int timeoutMs)

@@ -8,7 +8,8 @@
 # the outputs counted, and nothing left behind. Before the power cut: the service mode's first
 # prompt and the quality tests (the status LED's blink on the state line, the USB test with the
 # stick of F6). Unit 1 starts with a method-B pair of data files (--data): Ctrl-P prints the
-# recutting report over both runs. Then the launcher killed by SIGHUP and by SIGKILL: nothing of
+# recutting report over both runs. A PC session runs a remote analysis on unit 2 to its density
+# and cancels another. Then the launcher killed by SIGHUP and by SIGKILL: nothing of
 # the run left within 10 s, and a new run on the same root shows its idle screens.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -193,22 +194,45 @@ for _ in $(seq 6); do answer=$("$pc8537" --root "$root" query 2>&1) && break; an
 echo "$answer" | grep -qF "state 1 (done)" || fail "query: $answer"
 echo "$answer" | grep -qF "application 8537 V2.01" || fail "query: $answer"
 echo "$answer" | grep -qF "boot loader 8537 BOOT V1.03" || fail "query: $answer"
-# A PC session on the services: the configuration, a remote start on unit 2 (running at once),
-# its cancel (the unit cancelled once idle), and done (idle).
+# A PC session on the services: the configuration, then a short remote analysis of a 2 cm3
+# sample placed in unit 2 (no purge, one cycle, each pressure after a fixed 30 s): running at
+# once, ended with the sample's density, and done (idle); then a second start cancelled (the
+# unit cancelled once idle) and done.
 config=$("$pc8537" --root "$root" config) || fail "pc8537 config failed"
 echo "$config" | grep -qx "done 1" || fail "config: $config"
 echo "$config" | grep -qx "unit.1.serial 1002" || fail "config: $config"
 echo "$config" | grep -qx "unit.1.version 0.9" || fail "config: $config"
+tmux send-keys -t "$session" Tab 2
+await "Unit2 SN1002" 20
+await "Reload" 60
+tmux send-keys -t "$session" F2 2 Enter
+await "2 cm3 placed in the cell of unit 2" 10
+# Waits up to $2 seconds for unit 2's remote state $1; the last state report is in $state.
+await_remote() {
+    local remote=""
+    for _ in $(seq $(( $2 * 2 ))); do
+        state=$("$pc8537" --root "$root" state) || state=""
+        remote=$(awk '$1 == "unit.1.remote_state" {print $2}' <<<"$state")
+        [ "$remote" = "$1" ] && return 0
+        sleep 0.5
+    done
+    fail "remote state ${remote:-none}, not $1 within $2 s"
+}
+"$pc8537" --root "$root" start 1 iPurges=0 iCycles=1 iEndBy=1 flIntervalTime=30 >/dev/null ||
+    fail "pc8537 start failed"
+state=$("$pc8537" --root "$root" state) || state=""
+grep -qx "unit.1.remote_state 1" <<<"$state" ||
+    fail "not running after the start: $(grep unit.1 <<<"$state" | tr '\n' ' '); the program's log: $(tail -5 "$root/quorvel8537.log")"
+await_remote 2 240
+# 5 g of the sound record in 2 cm3.
+density=$(awk '$1 == "unit.1.density" {print $2}' <<<"$state")
+awk -v d="$density" 'BEGIN { exit !(d > 2.495 && d < 2.505) }' || fail "density ${density:-none}, not 2.5 g/cm3"
+"$pc8537" --root "$root" done 1 >/dev/null || fail "pc8537 done failed"
+"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 0" || fail "not idle after done"
 "$pc8537" --root "$root" start 1 iPurges=0 iCycles=1 >/dev/null || fail "pc8537 start failed"
-"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 1" || fail "not running after the start"
+"$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 1" || fail "not running after the second start"
 "$pc8537" --root "$root" cancel 1 >/dev/null || fail "pc8537 cancel failed"
-remote=""
-for _ in $(seq 120); do
-    remote=$("$pc8537" --root "$root" state | awk '$1 == "unit.1.remote_state" {print $2}')
-    [ "$remote" = 3 ] && break
-    sleep 0.5
-done
-[ "$remote" = 3 ] || fail "remote state $remote, not 3 (cancelled) within 60 s of the cancel"
+await_remote 3 60
 "$pc8537" --root "$root" done 1 >/dev/null || fail "pc8537 done failed"
 "$pc8537" --root "$root" state | grep -qx "unit.1.remote_state 0" || fail "not idle after done"
 await "Reload" 60
