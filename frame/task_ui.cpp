@@ -254,9 +254,11 @@ void CTaskUI::RunPass(int waitMs)
     int ready = m_cWait.Wait(maxFD, &read, &write, &except, waitMs > 0 ? waitMs : 0);
     // A signal that cut the wait short leaves nothing ready.
     if (ready < 0) ready = 0;
+    if (ready > 0) m_cLink.CheckFDActivity(&read, &write, &except);
+    // On every pass: a send that found the PC gone (a status report, a retry) ends the
+    // connection outside the link's input, and nothing may be ready after it.
+    if (m_cLink.IsConnected() != m_cDisplay.IsRemoteMode()) m_cDisplay.SetRemoteMode(m_cLink.IsConnected());
     if (ready > 0) {
-        m_cLink.CheckFDActivity(&read, &write, &except);
-        if (m_cLink.IsConnected() != m_cDisplay.IsRemoteMode()) m_cDisplay.SetRemoteMode(m_cLink.IsConnected());
         const bool remote = m_cDisplay.IsRemoteMode();
         // Looked up for each input: a unit switch on standard input moves the serial port's bytes too.
         m_cStdIn.CheckFDActivity(&read, TargetPipe(), remote);

@@ -99,7 +99,7 @@ TEST(ScriptsFillFailureTest, TheFillFailureIsInTheUnitsLogWhileItShowsAndGoneOnc
     ASSERT_EQ(::kill(unit2, SIGSTOP), 0);
     // Drawn again from the unit's screen after the hold: the message still shows.
     ASSERT_TRUE(instrument.Type("\t1"));
-    ASSERT_TRUE(AwaitScreen(instrument, "Unit1 SN1001", "Reload", seen, 30));
+    ASSERT_TRUE(AwaitScreen(instrument, "Unit1 SN1001", "Reload", seen, 30)) << (report(), "");
     ASSERT_TRUE(instrument.Type("\t2"));
     EXPECT_TRUE(AwaitScreen(instrument, "Unit2 SN1002", "ANLSERR:Fill failure", seen, 30)) << (report(), "");
 
@@ -116,7 +116,7 @@ TEST(ScriptsFillFailureTest, TheFillFailureIsInTheUnitsLogWhileItShowsAndGoneOnc
     // Let go, the unit ends the run: the closing vent, then its idle screen, drawn once the
     // messages are cleared. The PC gone, the panel shows unit 1 again first.
     ASSERT_EQ(::kill(unit2, SIGCONT), 0);
-    ASSERT_TRUE(AwaitScreen(instrument, "Unit1 SN1001", "Reload", seen, 30));
+    ASSERT_TRUE(AwaitScreen(instrument, "Unit1 SN1001", "Reload", seen, 30)) << (report(), "");
     ASSERT_TRUE(instrument.Type("\t2"));
     ASSERT_TRUE(AwaitScreen(instrument, "Unit2 SN1002", "Reload", seen, 120)) << (report(), "");
     const auto ended = Messages(instrument, 1);

@@ -228,6 +228,26 @@ TEST_F(TaskUITest, LoopbackClientTurnsOnRemoteModeAndItsEndShowsSlotZero)
     EXPECT_EQ(m_pUI->ScriptChannel(0).StatusChecks(), after) << "no reports without a PC";
 }
 
+// The link can find the PC gone while it sends (here a status report after a reset), with no
+// input ready then or after: the panel leaves the remote operation all the same.
+TEST_F(TaskUITest, APCFoundGoneByASendEndsTheRemoteMode)
+{
+    Register({0});
+    const int client = ConnectLoopback(SOCK_STREAM, 1040);
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(RunUntil([&] { return m_pUI->Display().IsRemoteMode(); }));
+    // Gone at once, with a reset rather than an end of stream.
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    ::close(client);
+    m_pUI->ScriptChannel(0).CheckStatus();
+    ASSERT_FALSE(m_pUI->Link().IsConnected()) << "the send did not find the PC gone";
+    for (int i = 0; i < 3; ++i) m_pUI->RunPass(0);
+    EXPECT_FALSE(m_pUI->Display().IsRemoteMode());
+    EXPECT_EQ(Picture().Row(0), Padded("Unit 1"));
+    EXPECT_FALSE(m_cSlots.Screen(0).m_fRemote);
+}
+
 TEST_F(TaskUITest, ScriptChannelsAreOnTheirSlotsPipes)
 {
     for (int i = 0; i < 6; ++i) {
