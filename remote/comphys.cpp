@@ -213,7 +213,7 @@ bool CCommPhysicalTCP::Receive()
 
 bool CCommPhysicalTCP::Send(const char* a, int aLength, const char* b, int bLength, const char* c, int cLength)
 {
-    if (m_iClient < 0 || m_usFrameSize != 0) return false;
+    if (m_iClient < 0 || m_fClientGone || m_usFrameSize != 0) return false;
     const char* pieces[3] = {a, b, c};
     const int lengths[3] = {std::max(aLength, 0), std::max(bLength, 0), std::max(cLength, 0)};
     const long total = 2L + lengths[0] + lengths[1] + lengths[2];
@@ -249,7 +249,12 @@ void CCommPhysicalTCP::Write()
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        CloseClient();
+        // The PC is gone, but frames it sent before it went may still wait unread in the
+        // socket (a script sent just before it closed): they are read to the end of its input,
+        // which then closes the connection.
+        m_fClientGone = true;
+        m_usSent = 0;
+        m_usFrameSize = 0;
         return;
     }
     m_usSent = 0;
@@ -261,6 +266,7 @@ void CCommPhysicalTCP::CloseClient()
 {
     if (m_iClient >= 0) ::close(m_iClient);
     m_iClient = -1;
+    m_fClientGone = false;
     // The next PC starts with a length word, and a frame of this one is never completed.
     if (m_pRecievePos) AbandonRecieveBuff();
     m_pRecievePos = nullptr;

@@ -100,7 +100,9 @@ public:
 
     bool IsFast() const override { return true; }
     bool IsReliable() const override { return true; }
-    bool IsConnected() const override { return m_iClient >= 0; }
+    // A PC whose socket refused a send is no longer served, though what it sent before it went
+    // is still read to its end.
+    bool IsConnected() const override { return m_iClient >= 0 && !m_fClientGone; }
     bool Send(const char* a, int aLength, const char* b, int bLength, const char* c, int cLength) override;
     void ResetSend() override;
     void FillDebugStatus(char* buffer, unsigned size) const override;
@@ -135,6 +137,8 @@ private:
     int m_iUDP = -1;
     int m_iListen = -1;
     int m_iClient = -1;
+    // The client's socket refused a send: nothing more goes to it; it closes at its input's end.
+    bool m_fClientGone = false;
     unsigned long m_ulDatagramsTaken = 0;
     unsigned long m_ulDatagramsDropped = 0;
 };

@@ -1,7 +1,8 @@
 // The remote link's sockets on this machine: loopback only, discovery datagrams taken whole or
 // dropped, one client at a time, its frames taken, its end closing it; frames: length words and
 // payloads in any pieces, lengths that fit no slot, a full ring holding the PC back, a PC that
-// does not read, frames pending and reset, a PC gone mid-send, a socket on descriptor 0.
+// does not read, frames pending and reset, a PC gone mid-send, frames read after a send found
+// the PC gone, a socket on descriptor 0.
 
 #include "platform/host/sandbox.h"
 #include "platform/platform.h"
@@ -475,6 +476,46 @@ TEST_F(TcpLinkTest, APCGoneDuringASendLeavesTheProcessAliveAndTheLinkListening)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_FALSE(WIFSIGNALED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A PC that sends its last frames and closes at once, before the instrument read them: a send
+// the closed socket refuses in between ends the serving of the PC, not the reading of what it
+// sent, and the next PC is taken once that is read.
+TEST_F(TcpLinkTest, FramesSentBeforeThePCWentAreReadThoughASendFoundItGone)
+{
+    enum EClose { eHard, eWithUnreadFrame, ePlain };
+    for (const EClose how : {eHard, eWithUnreadFrame, ePlain}) {
+        SCOPED_TRACE(how);
+        const int pc = ConnectPC();
+        const int before = m_handler.m_iAvailable;
+        if (how == eHard) {
+            linger hard{1, 0};
+            ASSERT_EQ(::setsockopt(pc, SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+        } else if (how == eWithUnreadFrame) {
+            // Closed with unread bytes, the socket resets the connection.
+            ASSERT_TRUE(m_link.Send("status", 6, nullptr, 0, nullptr, 0));
+            pollfd p{pc, POLLIN, 0};
+            ASSERT_EQ(::poll(&p, 1, 10000), 1);
+        }
+        Write(pc, Frame("script") + Frame("after"));
+        ::close(pc);
+        for (int i = 0; i < 100 && m_link.IsConnected(); ++i) m_link.Send("reply", 5, nullptr, 0, nullptr, 0);
+        ASSERT_FALSE(m_link.IsConnected()) << "a send found the PC gone";
+        EXPECT_FALSE(m_link.Send("more", 4, nullptr, 0, nullptr, 0)) << "nothing more goes to it";
+        EXPECT_FALSE(m_link.IsSendPending());
+        ASSERT_TRUE(PassUntil([&] { return m_handler.m_iAvailable == before + 2; })) << "its frames read";
+        EXPECT_EQ(Packet(), "script");
+        m_link.FreePacket();
+        EXPECT_EQ(Packet(), "after");
+        m_link.FreePacket();
+        const int next = ConnectPC();
+        Write(next, Frame("next"));
+        ASSERT_TRUE(PassUntil([&] { return m_handler.m_iAvailable == before + 3; }));
+        EXPECT_EQ(Packet(), "next") << "the next PC starts clean";
+        m_link.FreePacket();
+        ::close(next);
+        ASSERT_TRUE(PassUntil([&] { return !m_link.IsConnected(); }));
+    }
 }
 
 TEST_F(TcpLinkTest, ASocketOnDescriptorZeroWorks)
