@@ -235,15 +235,31 @@ void RestoreStartupSignals()
     g_fInstalled = false;
 }
 
+namespace {
+
+// A SIGCHLD counts only once a child has ended (or none is left): an emulated process may get
+// it for a stopped child too, whatever SA_NOCLDSTOP asked. The signals are blocked here, so a
+// child ending after the look still wakes the next wait.
+bool AChildEnded()
+{
+    if (!g_fChildEnded) return false;
+    siginfo_t info = {};
+    if (::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) return true;
+    g_fChildEnded = 0;
+    return false;
+}
+
+}  // namespace
+
 bool WaitForUnits()
 {
-    while (!g_fIPCInitDoneFlag && !g_fChildEnded && !g_fEndRequested) sigsuspend(&g_sWaitMask);
-    return g_fIPCInitDoneFlag && !g_fChildEnded && !g_fEndRequested;
+    while (!g_fIPCInitDoneFlag && !AChildEnded() && !g_fEndRequested) sigsuspend(&g_sWaitMask);
+    return g_fIPCInitDoneFlag && !AChildEnded() && !g_fEndRequested;
 }
 
 void WaitForEnd()
 {
-    while (!g_fChildEnded && !g_fEndRequested) sigsuspend(&g_sWaitMask);
+    while (!AChildEnded() && !g_fEndRequested) sigsuspend(&g_sWaitMask);
 }
 
 // --- The start-up process -----------------------------------------------------------------
