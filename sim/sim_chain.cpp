@@ -25,6 +25,11 @@ CSimChain::CSimChain(const std::vector<SSimUnitConfig>& units, const SSimOptions
     m_asUp.resize(count);
 }
 
+void CSimChain::SetFileWriter(CSimFileWriter* writer)
+{
+    for (auto& unit : m_apUnit) unit->SetFileWriter(writer);
+}
+
 std::uint64_t CSimChain::ByteUs() const
 {
     return static_cast<std::uint64_t>(static_cast<double>(cuiByteUs) * std::max(m_sOptions.m_dTimeScale, 1e-3) + 0.5);

@@ -27,6 +27,8 @@ public:
     CSimChain(const std::vector<SSimUnitConfig>& units, const SSimOptions& options, const std::string& memoryDir);
 
     int UnitCount() const { return static_cast<int>(m_apUnit.size()); }
+    // Every unit's memory file through the writer from now on (CSimUnit::SetFileWriter).
+    void SetFileWriter(CSimFileWriter* writer);
     CSimUnit& Unit(int position) { return *m_apUnit.at(position); }
     const CSimUnit& Unit(int position) const { return *m_apUnit.at(position); }
 

@@ -1,14 +1,12 @@
 #include "sim/sim_unit.h"
 
 #include "platform/platform.h"
+#include "sim/sim_file_writer.h"
 #include "sim/sim_text.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -288,15 +286,13 @@ void CSimUnit::SaveMemory() const
         << "version=" << m_sMemory.m_szVersion << "\n"
         << "loaded=" << (m_sMemory.m_fApplicationLoaded ? 1 : 0) << "\n"
         << "calibration=" << NSimText::FormatCalibration(c, true) << "\n";
-    NPlatform::MakeParentDirectories(m_szMemoryFile);
     // Written beside and renamed, so that a simulator stopped half-way leaves the old memory.
-    const std::string temporary = m_szMemoryFile + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file.flush()) return;
+    if (m_pWriter) {
+        m_pWriter->Replace(m_szMemoryFile, out.str());
+        return;
     }
-    std::rename(temporary.c_str(), m_szMemoryFile.c_str());
+    NPlatform::MakeParentDirectories(m_szMemoryFile);
+    SimReplaceFile(m_szMemoryFile, out.str());
 }
 
 bool CSimUnit::LoadMemory()

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CSimFileWriter;
+
 class CSimUnit {
 public:
     static constexpr std::uint64_t cuiConversionUs = 20000;  // transducer conversion period
@@ -23,6 +25,9 @@ public:
     CSimUnit(int position, const SSimUnitConfig& config, const std::string& memoryFile);
 
     int Position() const { return m_iPosition; }
+    // From now on the memory file goes to the writer's thread; none (the default): written at
+    // once, before the change returns.
+    void SetFileWriter(CSimFileWriter* writer) { m_pWriter = writer; }
 
     // Simulated time, moved on in fixed steps; readings are those of the last step.
     void AdvanceTo(std::uint64_t timeUs);
@@ -97,6 +102,7 @@ private:
 
     int m_iPosition;
     std::string m_szMemoryFile;
+    CSimFileWriter* m_pWriter = nullptr;
     SSimNonVolatile m_sMemory;
     SSimVolatile m_sVolatile;
     SSimFaults m_sFaults;

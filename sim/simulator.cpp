@@ -87,6 +87,7 @@ CSimulator::CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptio
       m_cChain(units, options, IsSandboxed() ? SimMemoryDirectory() : std::string()),
       m_ulStartUs(NPlatform::MonotonicUs())
 {
+    m_cChain.SetFileWriter(&m_cWriter);
     if (m_sOptions.m_dTimeScale <= 0) m_sOptions.m_dTimeScale = 1.0;
     // The platform's clock already runs at the sandbox's scale: the units' own is set against it.
     m_dClockFactor = m_sOptions.m_dTimeScale / NPlatform::Host::TimeScale();
@@ -345,20 +346,13 @@ void CSimulator::HandleControl(std::string_view bytes)
     }
 }
 
-void CSimulator::Answer(const std::string& line, bool done, const std::string& message) const
+void CSimulator::Answer(const std::string& line, bool done, const std::string& message)
 {
     std::string text;
     // A tab or line end of the line given must not make another field or line.
     for (char c : line) text += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
     text += std::string(done ? "\tok\t" : "\trefused\t") + message + "\n";
-    const std::string path = SimAnswersPath();
-    struct stat st;
-    const bool full = ::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) + text.size() > cuiMaxSimAnswers;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (full ? O_TRUNC : 0), 0644);
-    if (fd < 0) return;
-    // One write: a reader never sees half a line but at the file's end.
-    [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
-    ::close(fd);
+    m_cWriter.Append(SimAnswersPath(), std::move(text), cuiMaxSimAnswers);
 }
 
 void CSimulator::WriteState()
@@ -382,14 +376,8 @@ void CSimulator::WriteState()
     const std::string text = FormatSimState(units);
     m_ulStateWrittenUs = now;
     if (text == m_szStateWritten) return;
-    const std::string path = SimStatePath();
-    const std::string partial = path + ".partial";
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    if (whole && ::rename(partial.c_str(), path.c_str()) == 0) m_szStateWritten = text;
-    else ::unlink(partial.c_str());
+    m_cWriter.Replace(SimStatePath(), text);
+    m_szStateWritten = text;
 }
 
 void CSimulator::ClearWrites()

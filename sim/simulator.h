@@ -6,10 +6,13 @@
 // (sim/sim_control.h; what it does and refuses goes to stderr, and as an answer line to
 // <root>/sim8537/answers). Simulated time follows the monotonic clock of the platform layer,
 // at the time scale. It refuses a root that would put the devices into
-// the machine's own /dev, and opens no device but the pseudo-terminal it made.
+// the machine's own /dev, and opens no device but the pseudo-terminal it made. Its files (the
+// units' memory, the state, the answers) are written on a thread of their own, a moment after
+// the change, so that the line's timing never depends on the disk.
 
 #include "sim/sim_chain.h"
 #include "sim/sim_control.h"
+#include "sim/sim_file_writer.h"
 #include "sim/sim_types.h"
 
 #include <atomic>
@@ -23,7 +26,8 @@
 class CSimulator {
 public:
     CSimulator(const std::vector<SSimUnitConfig>& units, const SSimOptions& options);
-    // Removes the link and the FIFOs it made, closes everything.
+    // Removes the link and the FIFOs it made, closes everything; returns once every file write
+    // is done.
     ~CSimulator();
     CSimulator(const CSimulator&) = delete;
     CSimulator& operator=(const CSimulator&) = delete;
@@ -39,6 +43,11 @@ public:
     void Poll(std::uint64_t maxWaitUs);
     // Polls until stop is set.
     void Run(const std::atomic<bool>& stop);
+    // Waits until every file write asked for so far is done; not under Mutex(), or the line
+    // waits for the disk.
+    void FlushFiles() { m_cWriter.Flush(); }
+    // Held (after Mutex()), the writer's thread neither allocates nor frees: a fork may take it.
+    std::mutex& FilesMutex() { return m_cWriter.Mutex(); }
 
     // Everything below, and every use of Chain(), under this lock while another thread polls.
     std::mutex& Mutex() { return m_cMutex; }
@@ -64,11 +73,12 @@ private:
     void Trace(const char* direction, const char* data, std::size_t size) const;
     void ReadControl();
     void HandleControl(std::string_view bytes);
-    void Answer(const std::string& line, bool done, const std::string& message) const;
+    void Answer(const std::string& line, bool done, const std::string& message);
     void WriteState();
 
     SSimOptions m_sOptions;
     std::mutex m_cMutex;
+    CSimFileWriter m_cWriter;  // outlives the chain, whose units queue their memory on it
     CSimChain m_cChain;
     std::uint64_t m_ulStartUs;
     double m_dClockFactor = 1.0;  // simulated time per platform clock time

@@ -36,12 +36,15 @@ void Send(CSimulator& simulator, const std::string& bytes)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ::close(fd);
-    // The bytes wait in the FIFO, so the pass finds them without waiting.
+    // The bytes wait in the FIFO, so the pass finds them without waiting; the answers follow.
     simulator.Poll(0);
+    simulator.FlushFiles();
 }
 
-std::string StateFile()
+// The state file once the simulator's writes so far are done.
+std::string StateFile(CSimulator& simulator)
 {
+    simulator.FlushFiles();
     const int fd = ::open(SimStatePath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "(none)";
     char buffer[4096];
@@ -306,8 +309,8 @@ TEST(SimStateTest, TheSimulatorKeepsTheStateFileAsTheUnitsStand)
     CSimulator simulator({SimUnitConfig(10, "1001"), SimUnitConfig(10, "1002")}, {});
     ASSERT_TRUE(simulator.IsOpen()) << simulator.Error();
     simulator.Poll(0);
-    std::vector<SSimUnitState> units = ParseSimState(StateFile());
-    ASSERT_EQ(units.size(), 2u) << StateFile();
+    std::vector<SSimUnitState> units = ParseSimState(StateFile(simulator));
+    ASSERT_EQ(units.size(), 2u) << StateFile(simulator);
     EXPECT_EQ(units[1].m_cBusy, '0');
     {
         std::lock_guard<std::mutex> lock(simulator.Mutex());
@@ -317,10 +320,10 @@ TEST(SimStateTest, TheSimulatorKeepsTheStateFileAsTheUnitsStand)
     }
     // Not more than five times a second.
     simulator.Poll(0);
-    EXPECT_EQ(ParseSimState(StateFile())[1].m_cBusy, '0');
+    EXPECT_EQ(ParseSimState(StateFile(simulator))[1].m_cBusy, '0');
     NPlatform::Host::AdvanceMonotonic(250000);
     simulator.Poll(0);
-    units = ParseSimState(StateFile());
+    units = ParseSimState(StateFile(simulator));
     ASSERT_EQ(units.size(), 2u);
     EXPECT_EQ(units[1].m_cBusy, '2');
     EXPECT_EQ(units[1].m_cPower, '1');

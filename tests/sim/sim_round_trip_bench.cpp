@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -22,12 +23,18 @@ void PacedGetRoundTrip(benchmark::State& state)
         return;
     }
     CSimTestLine line;
+    if (!line.IsOpen()) {
+        state.SkipWithError("the chain's line did not open");
+        return;
+    }
     const std::string request = std::to_string(position) + "GTP;";
     const std::string expected = std::to_string(position) + "GTP636100;";
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        if (line.Request(request) != expected) {
-            state.SkipWithError("no reply");
+        // The line's own wait ends a missing reply within 5 s.
+        const std::string reply = line.Request(request);
+        if (reply != expected) {
+            state.SkipWithError((reply.empty() ? "no reply to " + request : "the reply " + reply + " to " + request).c_str());
             break;
         }
     }
@@ -42,4 +49,3 @@ void PacedGetRoundTrip(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(PacedGetRoundTrip)->Arg(0)->Arg(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

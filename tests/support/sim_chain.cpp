@@ -53,7 +53,10 @@ pid_t ForkWhileUnitsStill()
 {
     const std::lock_guard<std::mutex> registry(LiveChains().m_mutex);
     std::vector<std::unique_lock<std::mutex>> still;
-    for (CSimulatedChain* chain : LiveChains().m_apChains) still.emplace_back(chain->m_pSimulator->Mutex());
+    for (CSimulatedChain* chain : LiveChains().m_apChains) {
+        still.emplace_back(chain->m_pSimulator->Mutex());
+        still.emplace_back(chain->m_pSimulator->FilesMutex());
+    }
     return ::fork();
 }
 
@@ -82,6 +85,12 @@ SSimNonVolatile CSimulatedChain::Memory(int position) const
 void CSimulatedChain::SetMemory(int position, const SSimNonVolatile& memory)
 {
     WithUnit(position, [&](CSimUnit& unit) { unit.SetMemory(memory); });
+    FlushFiles();
+}
+
+void CSimulatedChain::FlushFiles()
+{
+    m_pSimulator->FlushFiles();
 }
 
 SSimVolatile CSimulatedChain::State(int position) const
@@ -177,6 +186,7 @@ void CSimulatedChain::SetReversePlumbed(int position, bool reversed)
         memory.m_iSpecialBits = SimSpecialBitsWithPlumbing(memory.m_iSpecialBits, reversed);
         unit.SetMemory(memory);
     });
+    FlushFiles();
 }
 
 std::uint64_t CSimulatedChain::NowUs() const

@@ -4,9 +4,9 @@
 // Construct inside the test's sandbox (after CSandbox has set the root): the fixture makes, under
 // that root, the pseudo-terminal linked at /dev/ttyAM1 and the FIFOs /dev/interconnect_in and
 // /dev/interconnect_out, and runs one to six units on them until it is destroyed; destruction
-// stops the thread and removes the link and the FIFOs. The units' memory files
-// (<root>/sim8537/unit_<position>) stay, so a second fixture in the same sandbox starts with the
-// memory the first one left (a restart of the simulator).
+// stops the thread, removes the link and the FIFOs, and waits for the simulator's file writes.
+// The units' memory files (<root>/sim8537/unit_<position>) stay, so a second fixture in the same
+// sandbox starts with the memory the first one left (a restart of the simulator).
 //
 // Every accessor takes the simulator's lock and so sees one consistent state; the units keep
 // running between calls. Positions are 0 (next to the controller) to UnitCount() - 1.
@@ -45,7 +45,7 @@ public:
     int UnitCount() const;
 
     // Non-volatile memory: serial number, chamber volume, special bits, calibration, model,
-    // version, application loaded. SetMemory also writes the unit's memory file.
+    // version, application loaded. SetMemory also writes the unit's memory file before it returns.
     SSimNonVolatile Memory(int position) const;
     void SetMemory(int position, const SSimNonVolatile& memory);
     // Running state: mode, status, valves, LEDs, averaging, operation.
@@ -73,10 +73,12 @@ public:
     // both volumes stand at ambient pressure afterwards (CSimGasModel::SetSample).
     void SetSample(int position, double cm3, int insert);
     // The unit plumbed the other way round or back: its gas, and in its memory the
-    // reverse-plumbed and direction-known bits together.
+    // reverse-plumbed and direction-known bits together (the memory file written on return).
     void SetReversePlumbed(int position, bool reversed);
     // Anything else of a unit (its gas: sample, insert, supply; its flash) under the lock.
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
+    // Waits until the simulator's file writes asked for so far are done.
+    void FlushFiles();
     // Simulated time now, in microseconds since the fixture started.
     std::uint64_t NowUs() const;
 
@@ -89,7 +91,8 @@ private:
 };
 
 // fork() while every simulated chain's thread stands outside its work: started, and either
-// waiting for the line or for the simulator's lock, which this holds across the fork. A child
-// forked while that thread allocated or started would inherit the allocator's locks held, and
-// hang at its first allocation.
+// waiting for the line or for the simulator's lock, which this holds across the fork, and so
+// its file writer's (whose thread allocates only under it). A child forked while one of those
+// threads allocated or started would inherit the allocator's locks held, and hang at its first
+// allocation.
 pid_t ForkWhileUnitsStill();
