@@ -151,16 +151,27 @@ bool CAnalyzer::Equilibrate(CControllerConsole* console, NNamedValues::EValue ac
     CNumSmoothSG smoother(static_cast<unsigned short>(clSmoothWindow), cusSmoothOrder);
     smoother.SetCoeff(cusSmoothSide, cusSmoothSide, cusSmoothOrder);
     long samples = 0;
+    long silentWaits = 0;
+    std::uint32_t lastReading = 0;
     for (;;) {
         if (!m_pAMControl->IsAnswering() && m_eAction == NAction::eTermination) {
             // The closing vent waits for a unit that stopped answering (its valves were set;
-            // its readings are stale); ESCAPE ends the wait.
+            // its readings are stale) as long as an equilibration may take, then says so: the
+            // cell may still hold its pressure. ESCAPE ends the wait sooner.
+            if (silentWaits >= clMostSamples) {
+                CheckAnswering(console);
+                return EndEquilibration(false);
+            }
             if (!Wait(console, sampleTimer)) return EndEquilibration(false);
             sampleTimer.Reset();
+            ++silentWaits;
             continue;
         }
         if (!CheckAnswering(console)) return EndEquilibration(false);
         const double pressure = m_pAMControl->GetPressure(true);
+        // Read after the pressure: a poll between the two then leaves a reading out rather than
+        // counting one twice.
+        const std::uint32_t reading = m_pAMControl->GetPressureReadings();
         // The closing vent is what brings an overrange down: there it is no failure, or a run
         // that failed on an overrange would leave the chamber under that pressure.
         if (IsPressureOutOfRange(pressure) && m_eAction != NAction::eTermination) {
@@ -169,10 +180,17 @@ bool CAnalyzer::Equilibrate(CControllerConsole* console, NNamedValues::EValue ac
             return false;
         }
         CondOpenBypassValve(pressure, action);
-        smoother.AddPoint(pressure);
-        TraceEquilibration(action, pressure);
+        // A busy chain polls a unit less often than once a second: the status then still holds
+        // the reading taken before, and the same reading twice would look like a pressure at
+        // rest. Only readings the unit has given since count; the others wait for the next.
+        const bool fresh = samples == 0 || reading != lastReading;
+        lastReading = reading;
+        if (fresh) {
+            smoother.AddPoint(pressure);
+            TraceEquilibration(action, pressure);
+        }
 
-        if (smoother.IsFull()) {
+        if (fresh && smoother.IsFull()) {
             if (fixedInterval) {
                 if (samples >= interval) {
                     *result = smoother.Smooth();

@@ -2,6 +2,7 @@
 
 #include "foundation/debug.h"
 #include "foundation/timer.h"
+#include "foundation/tmtimer.h"
 #include "frame/am_ipc.h"
 #include "frame/interconnect.h"
 #include "frame/io_serial.h"
@@ -21,6 +22,8 @@ constexpr unsigned cuiMaxCommand = 253;
 constexpr unsigned cuiReplyBuffer = 256;
 constexpr unsigned cuiQueryBuffer = 32;
 constexpr float cflQueryTimeoutS = 5.0f;
+// Lines a get reads for its reply: its own and late ones to earlier requests.
+constexpr int ciMostRepliesRead = 10;
 constexpr char ccFrameEnd = ';';
 constexpr int ciSwitchPauseMs = 150;
 constexpr int ciFlashModeAttempts = 3;
@@ -154,6 +157,17 @@ long Now()
     return static_cast<long>(NPlatform::WallTime());
 }
 
+// An address digit and the three letters of another request: a reply, late, to an earlier
+// one. Anything else without this request's letters is a reply gone wrong.
+bool IsReplyToAnother(std::string_view reply, std::string_view letters)
+{
+    if (reply.size() < 4 || reply[0] < '0' || reply[0] > '9') return false;
+    const std::string_view other = reply.substr(1, 3);
+    for (char c : other)
+        if (c < 'A' || c > 'Z') return false;
+    return other != letters;
+}
+
 }  // namespace
 
 char EValvesToChar(EValveState v0, EValveState v1, EValveState v2, EValveState v3)
@@ -201,21 +215,36 @@ bool CAMChain::SendGet(int unit, const char* command, char* out, unsigned length
     m_msc.GetIO().SetEOL(ccFrameEnd);
     m_msc.GetIO().IFlush();
     SendCommand(unit, command);
-    char reply[cuiReplyBuffer];
-    const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, ccFrameEnd);
-    if (count == 0) return false;
-    // Cut at the first frame end, and always within the buffer.
-    unsigned end = 0;
-    while (end < count && end < sizeof reply - 1 && reply[end] != ccFrameEnd) ++end;
-    reply[end] = '\0';
-    const std::string_view text(reply);
     const std::string_view letters(command, std::min<std::size_t>(std::strlen(command), 3));
-    const std::size_t at = text.find(letters);
-    if (at == std::string_view::npos) return false;
-    const std::string_view value = text.substr(at + letters.size(), length);
-    const std::size_t copied = value.copy(out, length);
-    out[copied] = '\0';
-    return true;
+    char reply[cuiReplyBuffer];
+    // A late reply to an earlier request that came in after the discard is passed over: this
+    // request's own follows it within the same time-out. Failing on it would leave the next get
+    // to read this one's reply, and so on, each get one reply behind while the unit answers
+    // every one of them.
+    const float limitS = CIOSerial::ReplyTimeoutS(sizeof reply);
+    CTimeTimer waited;
+    waited.Reset();
+    for (int line = 0; line < ciMostRepliesRead; ++line) {
+        const float leftS = limitS - static_cast<float>(waited.Elapsed()) / 1000.0f;
+        if (leftS <= 0.0f) return false;
+        const unsigned count = m_msc.GetIO().Read(reply, sizeof reply, leftS, ccFrameEnd);
+        if (count == 0) return false;
+        // Cut at the first frame end, and always within the buffer.
+        unsigned end = 0;
+        while (end < count && end < sizeof reply - 1 && reply[end] != ccFrameEnd) ++end;
+        reply[end] = '\0';
+        const std::string_view text(reply);
+        const std::size_t at = text.find(letters);
+        if (at == std::string_view::npos) {
+            if (IsReplyToAnother(text, letters)) continue;
+            return false;
+        }
+        const std::string_view value = text.substr(at + letters.size(), length);
+        const std::size_t copied = value.copy(out, length);
+        out[copied] = '\0';
+        return true;
+    }
+    return false;
 }
 
 bool CAMChain::Query(int unit)

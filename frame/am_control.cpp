@@ -173,6 +173,12 @@ bool CAMControl::IsAnswering() const
     return m_rStatus.m_iMissedPolls < 2;
 }
 
+std::uint32_t CAMControl::GetPressureReadings() const
+{
+    CStatusLock lock(m_rStatus);
+    return m_rStatus.m_uiPressureReadings;
+}
+
 int CAMControl::GetUnitNumber() const
 {
     return m_iSlot + 1;

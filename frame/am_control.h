@@ -71,6 +71,9 @@ public:
     virtual void ResetTemperatureCalibration() = 0;
     // False while the unit's readings are stale: it has stopped answering the chain's polls.
     virtual bool IsAnswering() const = 0;
+    // The pressure readings the unit has given so far: unchanged since a pressure was read, the
+    // pressure read now is that same reading (the chain has not polled the unit since).
+    virtual std::uint32_t GetPressureReadings() const = 0;
 
 protected:
     CAMControlBase() = default;
@@ -151,6 +154,7 @@ public:
     // False once the unit has missed two full polls in a row: the block's readings are then
     // stale, whatever its state says.
     bool IsAnswering() const override;
+    std::uint32_t GetPressureReadings() const override;
 
     float GetNominalPressureScale() const;
     // The option mask without the character's 0x30 bits.

@@ -126,6 +126,9 @@ struct SAMStatus {
     // Full polls in a row in which the unit answered none of the requests: the readings above
     // are stale from the second on.
     std::int32_t m_iMissedPolls = 0;
+    // Pressure readings taken in so far (wrapping): while it stands still, the pressure above
+    // is the one read before, however often it is read.
+    std::uint32_t m_uiPressureReadings = 0;
 };
 static_assert(sizeof(CSemaphore) == 4);
 static_assert(offsetof(SAMStatus, m_iState) == 4);
@@ -145,4 +148,5 @@ static_assert(offsetof(SAMStatus, m_szSerialNumberQuery) == 69);
 static_assert(offsetof(SAMStatus, m_fQueryPosted) == 74);
 static_assert(offsetof(SAMStatus, m_sCalibration) == 76);
 static_assert(offsetof(SAMStatus, m_iMissedPolls) == 160);
-static_assert(sizeof(SAMStatus) == 164);
+static_assert(offsetof(SAMStatus, m_uiPressureReadings) == 164);
+static_assert(sizeof(SAMStatus) == 168);

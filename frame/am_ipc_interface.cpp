@@ -158,7 +158,10 @@ void CAMIPCInterface::UpdateSHM()
         m_rStatus.m_ePowerLED = leds.m_ePower;
         m_rStatus.m_eBusyLED = leds.m_eBusy;
     }
-    if (hasPressure) m_rStatus.m_lRawPressure = static_cast<std::int32_t>(pressure);
+    if (hasPressure) {
+        m_rStatus.m_lRawPressure = static_cast<std::int32_t>(pressure);
+        ++m_rStatus.m_uiPressureReadings;
+    }
     if (hasTemperature) m_rStatus.m_lRawTemperature = static_cast<std::int32_t>(temperature);
     if (answered) m_rStatus.m_iMissedPolls = 0;
     else if (m_rStatus.m_iMissedPolls < INT32_MAX) ++m_rStatus.m_iMissedPolls;

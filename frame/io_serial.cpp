@@ -241,7 +241,12 @@ unsigned CIOSerial::Read(char* buffer, unsigned size, float timeoutS, char eol) 
 
 unsigned CIOSerial::Read(char* buffer, unsigned size, char eol) const
 {
-    return Read(buffer, size, static_cast<float>(size) * 8.0f * 10.0f / cflLineBitsPerSecond, eol);
+    return Read(buffer, size, ReplyTimeoutS(size), eol);
+}
+
+float CIOSerial::ReplyTimeoutS(unsigned size)
+{
+    return static_cast<float>(size) * 8.0f * 10.0f / cflLineBitsPerSecond;
 }
 
 bool CIOSerial::GetChar(char& c) const

@@ -49,6 +49,7 @@ public:
     unsigned Read(char* buffer, unsigned size, float timeoutS, char eol) const;
     // The same, with ten times the line's time for the buffer size at 19200 baud.
     unsigned Read(char* buffer, unsigned size, char eol) const;
+    static float ReplyTimeoutS(unsigned size);
     // Raw input: one byte within 5 s.
     bool GetChar(char& c) const;
     // A reply of at most 127 bytes up to eol holds the text.

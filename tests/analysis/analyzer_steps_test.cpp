@@ -228,6 +228,28 @@ TEST_P(EquilibrateTest, EndsAsItsModeAndReadingsSay)
 INSTANTIATE_TEST_SUITE_P(Rows, EquilibrateTest, ::testing::ValuesIn(EquilibrateRows()),
                          [](const auto& info) { return std::string(info.param.m_szName); });
 
+TEST_F(StepsTest, ReadingsTheChainHasNotRefreshedAreNoEquilibrium)
+{
+    // The pressure settles towards 12 psig; from 2 s to 14 s the unit's status is not polled,
+    // so every reading then repeats the one of 2 s, nine of them and more in a row.
+    CBench& b = Bench();
+    AnalysisSetup().m_dEquilibrationRate.m_tValue = 0.005;
+    b.StartAnalysis();
+    const auto settling = [](double t) { return 12.0 + 0.5 * std::exp(-t / 10.0); };
+    b.m_cUnit.SetPressureFunction(settling);
+    b.m_cUnit.SetCallHook([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (call.m_szName == "IsAnswering") unit.FreezeReadings(b.Seconds() >= 2.0 && b.Seconds() < 14.0);
+    });
+
+    double p1 = 0.0;
+    ASSERT_TRUE(b.m_cAnalyzer.Equilibrate(&b.m_cConsole, ceP1, &p1));
+    // It ends where the pressure itself comes to rest (its rate below 0.005 psig/min from about
+    // 64 s on), not on the repeated reading of 12.41 psig.
+    EXPECT_GE(b.Seconds(), 60.0);
+    EXPECT_NEAR(p1, 12.0, 0.002);
+    EXPECT_TRUE(b.m_cLog.Codes().empty());
+}
+
 TEST_F(StepsTest, TheClosingVentBringsAnOverrangeDownInsteadOfFailingOnIt)
 {
     // A fresh analyzer stands in its closing phase, as a run that failed does at its vent.
@@ -708,6 +730,39 @@ TEST_F(StepsTest, AUnitThatStopsAnsweringFailsTheRunAndTheVentWaitsForItsAnswer)
     ASSERT_FALSE(vents.empty());
     EXPECT_LT(vents.back(), answersAt);
     EXPECT_GE(b.CallSeconds("AveragePressures", "0").back(), answersAt + 8.0);
+    EXPECT_EQ(b.m_cAnalyzer.GetOperation(), NOperation::eNone);
+}
+
+TEST_F(StepsTest, AUnitThatNeverAnswersAgainEndsTheClosingVentWithNotResponding)
+{
+    CBench& b = Bench();
+    AnalysisSetup().m_iPurgeCount.m_tValue = 0;
+    AnalysisSetup().m_iCycleCount.m_tValue = 2;
+    // Silent from the second cycle's zeroing on, for good.
+    int equilibrations = 0;
+    double silentAt = -1.0;
+    b.m_cUnit.SetCallHook([&](CFakeUnitLink& unit, const CFakeUnitLink::SCall& call) {
+        if (Named(call, "AveragePressures", "1") && ++equilibrations == 5 && silentAt < 0) {
+            unit.SetAnswering(false);
+            silentAt = b.Seconds();
+        }
+    });
+
+    EXPECT_FALSE(b.m_cAnalyzer.RunAnalysis(&b.m_cConsole, NOperation::eAnalysis));
+    ASSERT_GE(silentAt, 0.0);
+    EXPECT_EQ(b.m_cAnalyzer.GetCurrentData()->Cycles(), 1);
+    // The run's failure, then the vent's: both say the unit does not answer.
+    int notResponding = 0;
+    for (const std::string& message : QueuedMessages()) notResponding += message.rfind("HW_ERR:not responding|", 0) == 0;
+    EXPECT_EQ(notResponding, 2);
+    for (const ELogMessage code : b.m_cLog.Codes()) EXPECT_GE(code, eLogPowerFail);
+    // The vent opened, waited 999 one-second waits for the unit and gave up, its averaging off.
+    const std::vector<double> vents = b.CallSeconds("SetValves", "0,1,1,0,no wait");
+    ASSERT_FALSE(vents.empty());
+    const double ended = b.CallSeconds("AveragePressures", "0").back();
+    EXPECT_GE(ended, vents.back() + 999.0);
+    EXPECT_LT(ended, vents.back() + 1010.0);
+    EXPECT_FALSE(b.m_cUnit.IsAveraging());
     EXPECT_EQ(b.m_cAnalyzer.GetOperation(), NOperation::eNone);
 }
 

@@ -200,6 +200,31 @@ TEST_F(AMChainTest, AShortCommandTakesTheTextAfterItsLetters)
     EXPECT_STREQ(value, "AB");
 }
 
+TEST_F(AMChainTest, ALateReplyToAnEarlierRequestIsPassedOver)
+{
+    // The pressure get's reply came after its time-out and after the next request had left: the
+    // next get reads it first, then its own.
+    Answer("0GTT;", "0GTP654321;0GTT1427188;");
+    long temperature = 0;
+    EXPECT_TRUE(m_chain.GetTemperature(0, temperature));
+    EXPECT_EQ(temperature, 1427188);
+    // Two late ones, of another unit's requests too.
+    Answer("0GSN;", "1GTS;0GTV5;0GSN1234;");
+    char serial[6] = "xxxxx";
+    EXPECT_TRUE(m_chain.GetSerialNumber(0, serial, 5));
+    EXPECT_STREQ(serial, "1234");
+    // A reply gone wrong is no late one: the get fails on it, whatever follows.
+    Answer("0GTL;", "0G#L1,0;0GTL1,1;");
+    SLEDs leds;
+    EXPECT_FALSE(m_chain.GetLEDs(0, leds));
+    // Late ones only: the get fails within its time-out.
+    Answer("0GTS;", "0GTV5;0GTL1,0;");
+    EStatus status = eStatusIdle;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_chain.GetStatus(0, status));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
 TEST_F(AMChainTest, ALongReplyIsCutWithinItsBuffer)
 {
     // 300 characters before the frame end: the read stops at its 256-byte buffer.

@@ -90,6 +90,8 @@ TEST_F(AMIPCFaultsTest, ASilentOrGarbledUnitKeepsItsLastValuesAndIsNoLongerAnswe
         const EValveState fill = before.m_eFill == eValveOpen ? eValveClosed : eValveOpen;
         m_chain.SetValves(0, fill, eValveClosed, eValveClosed, eValveClosed);
 
+        // A pressure taken in counts as a reading; a poll without one leaves the last standing.
+        const std::uint32_t readings = unit.GetPressureReadings();
         for (int poll = 1; poll <= 2; ++poll) {
             const auto start = Clock::now();
             server.UpdateSHM();
@@ -103,6 +105,7 @@ TEST_F(AMIPCFaultsTest, ASilentOrGarbledUnitKeepsItsLastValuesAndIsNoLongerAnswe
             EXPECT_EQ(block.m_iState, eAMPresent);
             EXPECT_EQ(block.m_iMissedPolls, c.m_fAnswered ? 0 : poll);
             EXPECT_EQ(unit.IsAnswering(), c.m_fAnswered || poll < 2) << poll;
+            EXPECT_EQ(unit.GetPressureReadings(), readings + (c.m_fAnswered ? poll : 0)) << poll;
         }
         const SSnapshot after(block);
         if (c.m_fAnswered) {

@@ -250,7 +250,10 @@ void CFakeUnitLink::SetBusyLEDState(ELEDState state)
 float CFakeUnitLink::GetPressure(bool averaged) const
 {
     double pressure;
-    if (!m_adQueued.empty()) {
+    if (m_fFrozen) {
+        pressure = m_dLastReading;
+        Advance();
+    } else if (!m_adQueued.empty()) {
         pressure = m_adQueued.front();
         m_adQueued.pop_front();
         Advance();
@@ -263,6 +266,10 @@ float CFakeUnitLink::GetPressure(bool averaged) const
     std::ostringstream text;
     text << (averaged ? "averaged," : "now,") << pressure;
     Record("GetPressure", text.str());
+    if (!m_fFrozen) {
+        ++m_uiReadings;
+        m_dLastReading = pressure;
+    }
     m_sStatus.m_flPressure = static_cast<float>(pressure);
     return static_cast<float>(pressure);
 }

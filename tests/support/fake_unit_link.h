@@ -50,6 +50,8 @@ public:
     // Runs after each recorded call, e.g. to make the unit fall silent at some point.
     void SetCallHook(std::function<void(CFakeUnitLink&, const SCall&)> hook);
     void SetAnswering(bool answering) { m_fAnswering = answering; }
+    // While frozen, the unit's status is not refreshed: every reading is the last one again.
+    void FreezeReadings(bool frozen) { m_fFrozen = frozen; }
     void SetZeroResult(bool ok) { m_fZeroResult = ok; }
     // What the unit answers to a pressure or a temperature calibration.
     void SetPressureCalibrationResult(bool ok) { m_fPressureCalibrationResult = ok; }
@@ -126,6 +128,7 @@ public:
     void ResetPressureCalibration() override;
     void ResetTemperatureCalibration() override;
     bool IsAnswering() const override;
+    std::uint32_t GetPressureReadings() const override { return m_uiReadings; }
 
     // Counts per psig of the fake transducer: 1 count is 0.0001 psig, zero at 635813 counts.
     static constexpr float cflScale = 0.0001f;
@@ -157,6 +160,9 @@ private:
     std::uint64_t m_ullStartUs = 0;
     bool m_fPresent = true;
     bool m_fAnswering = true;
+    bool m_fFrozen = false;
+    mutable std::uint32_t m_uiReadings = 0;
+    mutable double m_dLastReading = 0.0;
     bool m_fZeroResult = true;
     bool m_fPressureCalibrationResult = true;
     bool m_fTemperatureCalibrationResult = true;

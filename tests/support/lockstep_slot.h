@@ -138,6 +138,7 @@ public:
     void ResetPressureCalibration() override;
     void ResetTemperatureCalibration() override;
     bool IsAnswering() const override;
+    std::uint32_t GetPressureReadings() const override { return m_cLink.GetPressureReadings(); }
 
 private:
     CLockstepSlot(int position, std::unique_ptr<CSimulatedChain> sim, std::function<void(double, int)> setSample);
