@@ -320,11 +320,11 @@ void CComOperBE::SendCalibration(const CComOperTypes::SCalibration& calibration,
     unit.m_lTemperatureOffset = static_cast<std::int32_t>(calibration.m_flTemperatureOffset);
     unit.m_lTemperatureOffsetTime = static_cast<std::int32_t>(calibration.m_ulTemperatureOffsetTime);
     float standards[3];
+    bool sound = true;
     for (int k = 0; k < 3; ++k) {
         const CComOperTypes::SInsertCalibration& insert = calibration.m_asInserts[k];
-        if (!IsVolume(insert.m_flCellVolume) || !IsVolume(insert.m_flExpansionVolume) ||
-            !IsVolume(insert.m_flStandardVolume))
-            return;
+        sound = sound && IsVolume(insert.m_flCellVolume) && IsVolume(insert.m_flExpansionVolume) &&
+                IsVolume(insert.m_flStandardVolume);
         unit.m_aflCellVolume[k] = insert.m_flCellVolume;
         unit.m_alCellVolumeTime[k] = static_cast<std::int32_t>(insert.m_ulCellVolumeTime);
         unit.m_aflExpansionVolume[k] = insert.m_flExpansionVolume;
@@ -333,7 +333,9 @@ void CComOperBE::SendCalibration(const CComOperTypes::SCalibration& calibration,
     }
     static_assert(sizeof standards == sizeof unit.m_alFurther);
     std::memcpy(unit.m_alFurther, standards, sizeof standards);
-    if (!m_pKeyPad->SetAMCalibration(slot, unit)) return;
+    // The unit refuses volumes that are not sound and says so in the log the PC reads; the
+    // block meanwhile keeps what the unit holds.
+    if (!m_pKeyPad->SetAMCalibration(slot, unit) || !sound) return;
     // The chain process writes the same block from the unit's replies: under its lock, which a
     // present unit's slot has released.
     SAMStatus& status = *m_cUnits.Status(static_cast<unsigned>(slot));

@@ -401,23 +401,26 @@ CComOperTypes::SCalibration SoundCalibration()
     return c;
 }
 
-TEST_F(OperationTest, CalibrationWriteTakesOnlyWhatTheUnitCanKeep)
+// A record with volumes the unit refuses still goes to the unit, which tells the PC so in its
+// log; the status block keeps what the unit holds.
+TEST_F(OperationTest, CalibrationWriteReachesTheUnitAndTheBlockHoldsOnlyWhatItCanKeep)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct {
         const char* m_szName;
         std::function<void(CComOperTypes::SCalibration&)> m_fnChange;
         int m_iState;
-        bool m_fTaken;
+        bool m_fSent;
+        bool m_fHeld;
     } rows[] = {
-        {"sound", [](CComOperTypes::SCalibration&) {}, eAMPresent, true},
-        {"pressure offset not a number", [&](CComOperTypes::SCalibration& c) { c.m_flPressureOffset = nan; }, eAMPresent, false},
-        {"temperature offset beyond 32 bits", [](CComOperTypes::SCalibration& c) { c.m_flTemperatureOffset = 3e9f; }, eAMPresent, false},
-        {"cell volume 0", [](CComOperTypes::SCalibration& c) { c.m_asInserts[1].m_flCellVolume = 0.0f; }, eAMPresent, false},
-        {"standard volume 0", [](CComOperTypes::SCalibration& c) { c.m_asInserts[2].m_flStandardVolume = 0.0f; }, eAMPresent, false},
+        {"sound", [](CComOperTypes::SCalibration&) {}, eAMPresent, true, true},
+        {"pressure offset not a number", [&](CComOperTypes::SCalibration& c) { c.m_flPressureOffset = nan; }, eAMPresent, false, false},
+        {"temperature offset beyond 32 bits", [](CComOperTypes::SCalibration& c) { c.m_flTemperatureOffset = 3e9f; }, eAMPresent, false, false},
+        {"cell volume 0", [](CComOperTypes::SCalibration& c) { c.m_asInserts[1].m_flCellVolume = 0.0f; }, eAMPresent, true, false},
+        {"standard volume 0", [](CComOperTypes::SCalibration& c) { c.m_asInserts[2].m_flStandardVolume = 0.0f; }, eAMPresent, true, false},
         {"expansion volume infinite", [](CComOperTypes::SCalibration& c) {
-             c.m_asInserts[0].m_flExpansionVolume = std::numeric_limits<float>::infinity(); }, eAMPresent, false},
-        {"no unit", [](CComOperTypes::SCalibration&) {}, eAMAbsent, false},
+             c.m_asInserts[0].m_flExpansionVolume = std::numeric_limits<float>::infinity(); }, eAMPresent, true, false},
+        {"no unit", [](CComOperTypes::SCalibration&) {}, eAMAbsent, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.m_szName);
@@ -428,19 +431,29 @@ TEST_F(OperationTest, CalibrationWriteTakesOnlyWhatTheUnitCanKeep)
         EXPECT_TRUE(Silent(5, Bytes(calibration) + Slot(0)));
         const std::string pipe = m_cSlots.Drain(0);
         const SCalibrationData& held = Status(0).m_sCalibration;
-        if (!row.m_fTaken) {
+        EXPECT_EQ(Bytes(held) == Bytes(SCalibrationData{}), !row.m_fHeld);
+        if (!row.m_fSent) {
             EXPECT_EQ(pipe, "");
-            EXPECT_EQ(Bytes(held), Bytes(SCalibrationData{}));
             continue;
         }
-        EXPECT_EQ(held.m_lPressureOffset, 636000);
-        EXPECT_EQ(held.m_lTemperatureOffset, -1427000);
-        EXPECT_EQ(held.m_lPressureScaleTime, 1600000001);
-        EXPECT_EQ(held.m_aflCellVolume[2], 8.5f);
+        EXPECT_EQ(pipe.size(), 1 + sizeof(SCalibrationData));
+        if (pipe.size() != 1 + sizeof(SCalibrationData)) continue;
+        EXPECT_EQ(pipe[0], '\x94');
+        SCalibrationData sent;
+        std::memcpy(&sent, pipe.data() + 1, sizeof sent);
+        if (row.m_fHeld) {
+            EXPECT_EQ(Bytes(held), Bytes(sent));
+        }
+        EXPECT_EQ(sent.m_lPressureOffset, 636000);
+        EXPECT_EQ(sent.m_lTemperatureOffset, -1427000);
+        EXPECT_EQ(sent.m_lPressureScaleTime, 1600000001);
         float standards[3];
-        std::memcpy(standards, held.m_alFurther, sizeof standards);
-        EXPECT_EQ(standards[2], 4.0f);
-        EXPECT_EQ(pipe, "\x94" + Bytes(held));
+        std::memcpy(standards, sent.m_alFurther, sizeof standards);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(sent.m_aflCellVolume[k], calibration.m_asInserts[k].m_flCellVolume) << k;
+            EXPECT_EQ(sent.m_aflExpansionVolume[k], calibration.m_asInserts[k].m_flExpansionVolume) << k;
+            EXPECT_EQ(standards[k], calibration.m_asInserts[k].m_flStandardVolume) << k;
+        }
     }
 }
 
