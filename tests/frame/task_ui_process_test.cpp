@@ -129,9 +129,11 @@ TEST_F(TaskUIProcessTest, RegistersTheSlotsAndAddsTheUnitDigitsAfterDiscovery)
 {
     CForkedTaskUI ui(m_cSlots, m_cTerminal.Slave());
     EXPECT_TRUE(m_pPanel->WaitForRow(3, Padded("Initialization")));
+    // Slot 0's label before slot 1's is written: the display shows the first slot it finds
+    // labelled, and a pass between the two writes would find slot 1 alone.
     m_cSlots.WriteLabel(0, "Unit                ");
-    m_cSlots.WriteLabel(1, "Unit  SN0002");
     EXPECT_TRUE(m_pPanel->WaitForRow(0, "Unit                ")) << m_pPanel->Render();
+    m_cSlots.WriteLabel(1, "Unit  SN0002");
     ::kill(ui.Pid(), SIGUSR2);
     EXPECT_TRUE(m_pPanel->WaitForRow(0, "Unit1               ")) << m_pPanel->Render();
     ASSERT_TRUE(WaitRaw());
@@ -218,9 +220,13 @@ TEST_F(TaskUIProcessTest, EndedStandardInputDoesNotSpin)
 TEST_F(TaskUIProcessTest, LoopbackClientGivesTheRemoteScreenAndItsEndSlotZero)
 {
     CForkedTaskUI ui(m_cSlots, m_cTerminal.Slave());
+    // Slot 0 labelled first, as above; then two refreshes, the second in a pass begun after
+    // slot 1's label was written, so that the switch to it finds it registered.
     m_cSlots.WriteLabel(0, "Unit 1");
-    m_cSlots.WriteLabel(1, "Unit 2");
     ASSERT_TRUE(m_pPanel->WaitForRow(0, Padded("Unit 1")));
+    m_cSlots.WriteLabel(1, "Unit 2");
+    WaitRefresh("registered");
+    WaitRefresh("registered too");
     ASSERT_TRUE(WaitRaw());
     ASSERT_TRUE(m_cTerminal.Type("\t2"));
     ASSERT_TRUE(m_pPanel->WaitForRow(0, Padded("Unit 2")));
