@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -32,11 +34,14 @@ bool SharedHugePages()
     return huge;
 }
 
+constexpr int ciCycles = 10;
+constexpr int ciReadings = 100;
+
 // What an analysis of ten cycles and the two calibration runs leave in the records.
 void RunAnalysisAndCalibration(STaskUIShared& block)
 {
-    constexpr int cycles = 10;
-    constexpr int readings = 100;
+    constexpr int cycles = ciCycles;
+    constexpr int readings = ciReadings;
     SSharedAnalysisInfo& live = block.m_acAnalysisInfo[STaskUIShared::eLiveInfo];
     CCollectedData data("8537", "1", 10, CCollectedData::eAnalysis);
     for (int cycle = 0; cycle < cycles; ++cycle) {
@@ -58,6 +63,25 @@ void RunAnalysisAndCalibration(STaskUIShared& block)
     block.m_acAnalysisInfo[STaskUIShared::eStandardInfo].SetData(data);
 }
 
+// What the records fail to hold of it (empty when they hold it all): pages counted after
+// writes that were lost would be no figure of the records.
+std::string MissingFromRecords(const STaskUIShared& block)
+{
+    const SSharedAnalysisInfo& live = block.m_acAnalysisInfo[STaskUIShared::eLiveInfo];
+    if (live.Points() != ciCycles) return "the analysis holds " + std::to_string(live.Points()) + " points";
+    for (const SSharedEquilibrationInfo* trace : {&live.m_cP1Trace, &live.m_cP2Trace}) {
+        for (int cycle = 0; cycle < ciCycles; ++cycle) {
+            if (trace->GetEquilibrationPoints(static_cast<unsigned long>(cycle)).GetCount() != ciReadings)
+                return "a trace lacks cycle " + std::to_string(cycle) + "'s readings";
+        }
+    }
+    for (int run : {STaskUIShared::eEmptyChamberInfo, STaskUIShared::eStandardInfo}) {
+        if (block.m_acAnalysisInfo[run].Points() != ciCycles)
+            return "a calibration run holds " + std::to_string(block.m_acAnalysisInfo[run].Points()) + " points";
+    }
+    return {};
+}
+
 void BM_SlotRecordsResident(benchmark::State& state)
 {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -68,14 +92,26 @@ void BM_SlotRecordsResident(benchmark::State& state)
         if (!attached) {
             if (id >= 0) NPlatform::RemoveSharedSegment(id, nullptr);
             state.SkipWithError("no System V segment");
-            break;
+            return;
         }
         STaskUIShared* block = new (attached) STaskUIShared;
-        idle = ResidentPages(block->m_acAnalysisInfo, cuiRecordsSize);
+        const std::optional<std::size_t> before = ResidentPages(block->m_acAnalysisInfo, cuiRecordsSize);
         RunAnalysisAndCalibration(*block);
-        used = ResidentPages(block->m_acAnalysisInfo, cuiRecordsSize);
+        const std::optional<std::size_t> after = ResidentPages(block->m_acAnalysisInfo, cuiRecordsSize);
+        const std::string missing = MissingFromRecords(*block);
         block->~STaskUIShared();
         NPlatform::RemoveSharedSegment(id, attached);
+        if (!missing.empty()) {
+            state.SkipWithError(missing.c_str());
+            return;
+        }
+        // The records written can only have made pages resident.
+        if (!before || !after || *after < *before || *after == 0) {
+            state.SkipWithError("the records' resident pages could not be counted");
+            return;
+        }
+        idle = *before;
+        used = *after;
     }
     if (SharedHugePages()) state.SetLabel("shared-memory huge pages are on: every page counts resident");
     state.counters["records_MB"] = static_cast<double>(cuiRecordsSize) / (1024.0 * 1024.0);
@@ -90,5 +126,3 @@ void BM_SlotRecordsResident(benchmark::State& state)
 BENCHMARK(BM_SlotRecordsResident)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -5,17 +5,20 @@
 // for the line. The engine's processor time per second of the run shows that no wait spins.
 #include "scaled_runs.h"
 
+#include <benchmark/benchmark.h>
+
 namespace {
 
 // What the engine's child reports, in a shared mapping.
 struct SRunFigures {
-    int m_iState = 0;  // 0 running, 1 done, -1 the unit's calibration could not be loaded
+    int m_iState = 0;  // 0 running, 1 done, -1 broken (the reason says why)
     int m_iCycles = 0;
     int m_iLogCodes = 0;
     double m_dWallS = 0.0;
     double m_dOwnWaitsS = 0.0;
     double m_dLineWaitsS = 0.0;
     double m_dCPUS = 0.0;
+    char m_acReason[200] = {};
 };
 
 // The engine's side: the slot's unit link over the pipe and status block, and one analysis.
@@ -24,6 +27,7 @@ void RunEngine(CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlot
 {
     NScaledRuns::SBenchEngine engine(0, blocks, pipe, records);
     if (!engine.Load()) {
+        NScaledRuns::SetReason(figures.m_acReason, "the unit's calibration could not be loaded");
         figures.m_iState = -1;
         return;
     }
@@ -39,6 +43,12 @@ void RunEngine(CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlot
     const CCollectedData* data = engine.m_cAnalyzer.GetCurrentData();
     figures.m_iCycles = data ? data->Cycles() : -1;
     figures.m_iLogCodes = static_cast<int>(engine.m_cLog.Codes().size());
+    if (figures.m_iCycles < 1) {
+        NScaledRuns::SetReason(figures.m_acReason, "the analysis ended without its cycle: " +
+                                                       NScaledRuns::QueuedMessages());
+        figures.m_iState = -1;
+        return;
+    }
     figures.m_iState = 1;
 }
 
@@ -46,7 +56,10 @@ void RunEngine(CSharedRecords<SAMStatus>& blocks, const CModulePipe& pipe, CSlot
 void BM_ShortAnalysisInRealTime(benchmark::State& state)
 {
     NScaledRuns::CBenchSettings settings;
-    if (!settings.Open(state)) return;
+    if (!settings.Open()) {
+        state.SkipWithError("the external port did not open");
+        return;
+    }
     SSimOptions options;
     options.m_fPacing = true;
     SChainLine line({SimUnitConfig(10, "5190")}, options);
@@ -64,12 +77,22 @@ void BM_ShortAnalysisInRealTime(benchmark::State& state)
         CModulePipe pipe;
         CServedUnits server(blocks, {&pipe});
         // The service's first poll of the unit has ended.
-        blocks[0].m_cSemaphore.Obtain();
-        blocks[0].m_cSemaphore.Release();
+        if (!AnsweredFirstPoll(blocks[0])) {
+            state.SkipWithError("the unit did not answer the first poll");
+            return;
+        }
         figures = SRunFigures{};
         CChildProcess engine([&] { RunEngine(blocks, pipe, records, figures); });
-        if (!WaitUntil([&] { return figures.m_iState != 0; }, 600.0) || figures.m_iState < 0) {
-            state.SkipWithError("the analysis did not end");
+        // The conditioning cycle and one cycle.
+        const double limitS = NScaledRuns::StepLimitS(0, 1, 1.0, 1);
+        if (!WaitUntil([&] { return figures.m_iState != 0; }, limitS)) {
+            state.SkipWithError(("the analysis did not end within " + std::to_string(static_cast<int>(limitS)) +
+                                 " s")
+                                    .c_str());
+            return;
+        }
+        if (figures.m_iState < 0) {
+            state.SkipWithError(figures.m_acReason);
             return;
         }
         engine.Stop();
@@ -92,5 +115,3 @@ void BM_ShortAnalysisInRealTime(benchmark::State& state)
 BENCHMARK(BM_ShortAnalysisInRealTime)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // The default analysis (10 purges, the conditioning cycle, 10 cycles) of one unit at time scales
 // 10 and 20 (tests/analysis/scaled_runs.h): the wall time set against the engine's own waits
-// divided by the scale, and the volume's error in % of the 10 cm3 cell.
-#include "scaled_runs.h"
+// divided by the scale, and the volume's error in % of the 10 cm3 cell. A run that broke, or a
+// volume beyond its bound, fails the benchmark.
+#include "scaled_runs_bench.h"
 
 namespace {
 
@@ -11,8 +12,12 @@ void BM_DefaultAnalysisAtScale(benchmark::State& state)
 {
     const double scale = static_cast<double>(state.range(0));
     std::vector<SRunFigures> figures;
+    SScenario scenario;
+    scenario.m_dScale = scale;
+    scenario.m_iPurges = 10;
+    scenario.m_iCycles = 10;
     for (auto _ : state) {
-        if (!RunAtScale(state, 1, scale, 10, 10, 3, figures)) return;
+        if (!RunAtScale(state, scenario, figures)) return;
     }
     const SRunFigures& f = figures[0];
     const double ownS = f.m_dOwnWaitsS / scale;
@@ -29,9 +34,8 @@ void BM_DefaultAnalysisAtScale(benchmark::State& state)
                 scale, f.m_dWallS, f.m_dOwnWaitsS, ownS, ownS > 0.0 ? f.m_dWallS / ownS : 0.0, allS,
                 allS > 0.0 ? f.m_dWallS / allS : 0.0, f.m_dVolume, ErrorPercentOfCell(f), f.m_iCycles,
                 f.m_iLogCodes);
+    if (const std::string beyond = VolumeBeyondBound(figures); !beyond.empty()) state.SkipWithError(beyond.c_str());
 }
 BENCHMARK(BM_DefaultAnalysisAtScale)->Arg(10)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

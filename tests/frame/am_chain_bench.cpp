@@ -41,7 +41,11 @@ void BM_GetPressureRoundTrip(benchmark::State& state)
     CAMChain chain(msc, 1);
     const std::string request = "0GTP;";
     long first = 0;
-    chain.GetPressure(0, first);
+    // Each get ends within the chain's own reply wait.
+    if (!chain.GetPressure(0, first)) {
+        state.SkipWithError("the unit did not answer the first GTP");
+        return;
+    }
     // The reply's length follows from the reading: the address digit, the letters, the digits, ';'.
     const std::string reply = "0GTP" + std::to_string(first) + ";";
 
@@ -52,7 +56,8 @@ void BM_GetPressureRoundTrip(benchmark::State& state)
         const bool ok = chain.GetPressure(0, raw);
         spent += Clock::now() - start;
         if (!ok || std::to_string(raw).size() != std::to_string(first).size()) {
-            state.SkipWithError("no reading");
+            state.SkipWithError(ok ? ("the reading " + std::to_string(raw) + " after " + std::to_string(first)).c_str()
+                                   : "a GTP went unanswered");
             break;
         }
     }
@@ -92,8 +97,11 @@ void BM_Download(benchmark::State& state)
         const auto start = Clock::now();
         const bool ok = msc.SendHex();
         spent += Clock::now() - start;
-        if (!ok) {
-            state.SkipWithError("download failed");
+        // Each acknowledge is awaited within the port's character wait.
+        if (!ok || !loader.LoadComplete() || loader.RecordsLoaded() != records) {
+            state.SkipWithError(("the download ended after " + std::to_string(loader.RecordsLoaded()) + " of " +
+                                 std::to_string(records) + " records")
+                                    .c_str());
             break;
         }
     }
@@ -107,5 +115,3 @@ void BM_Download(benchmark::State& state)
 BENCHMARK(BM_Download)->Arg(40)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,8 +38,9 @@ double Seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// The seven gets of a full status poll, made bare.
-void BarePoll(CAMChain& chain, int unit)
+// The seven gets of a full status poll, made bare; false when one went unanswered (each
+// within the chain's own reply wait).
+bool BarePoll(CAMChain& chain, int unit)
 {
     char serial[6];
     SConfiguration configuration;
@@ -46,13 +48,52 @@ void BarePoll(CAMChain& chain, int unit)
     EValveState v[4];
     SLEDs leds;
     long raw = 0;
-    chain.GetSerialNumber(unit, serial, 5);
-    chain.GetConfiguration(unit, configuration);
-    chain.GetStatus(unit, status);
-    chain.GetValves(unit, v[0], v[1], v[2], v[3]);
-    chain.GetLEDs(unit, leds);
-    chain.GetPressure(unit, raw);
-    chain.GetTemperature(unit, raw);
+    return chain.GetSerialNumber(unit, serial, 5) && chain.GetConfiguration(unit, configuration) &&
+           chain.GetStatus(unit, status) && chain.GetValves(unit, v[0], v[1], v[2], v[3]) &&
+           chain.GetLEDs(unit, leds) && chain.GetPressure(unit, raw) && chain.GetTemperature(unit, raw);
+}
+
+// Polls the condition at this period until it holds or the limit passes (far beyond what the
+// scenario needs). Finer than WaitUntil: the latency measured starts or ends with it.
+template <typename F>
+bool PollUntil(F done, std::chrono::microseconds period, double limitS = 30.0)
+{
+    const auto end = Clock::now() + std::chrono::duration<double>(limitS);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(period);
+    }
+    return true;
+}
+
+// Waits until each unit had a full poll (its last get, "GTT") since its frames were cleared,
+// at most WaitUntil's limit; the polls of each. The first unit without one, or -1.
+int AwaitEveryUnitPolled(const CSimulatedChain& sim, int units, std::vector<double>& polls)
+{
+    polls.assign(static_cast<std::size_t>(units), 0.0);
+    WaitUntil([&] {
+        for (int i = 0; i < units; ++i) {
+            const std::vector<std::string> frames = sim.ReceivedFrames(i);
+            polls[static_cast<std::size_t>(i)] =
+                static_cast<double>(std::count(frames.begin(), frames.end(), std::to_string(i) + "GTT"));
+        }
+        return std::count(polls.begin(), polls.end(), 0.0) == 0;
+    });
+    const auto unpolled = std::find(polls.begin(), polls.end(), 0.0);
+    return unpolled == polls.end() ? -1 : static_cast<int>(unpolled - polls.begin());
+}
+
+// Every unit of the blocks answered the service's first poll; otherwise the state's error says
+// which did not.
+bool ServiceAnswered(benchmark::State& state, const CSharedRecords<SAMStatus>& blocks, int units)
+{
+    for (int i = 0; i < units; ++i) {
+        if (!AnsweredFirstPoll(blocks[i])) {
+            state.SkipWithError(("unit " + std::to_string(i) + " did not answer the service's first poll").c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // One command of the module pipe: its message, the bare chain request with its pause, and the
@@ -129,8 +170,12 @@ void BM_CommandToStatusBlock(benchmark::State& state)
         const auto start = Clock::now();
         command.m_fnBare(line.m_chain, i);
         CTimer::SleepFor(command.m_dPauseS);
-        BarePoll(line.m_chain, 0);
+        const bool answered = BarePoll(line.m_chain, 0);
         bare += Clock::now() - start;
+        if (!answered) {
+            state.SkipWithError("the unit did not answer a bare poll");
+            return;
+        }
     }
     const double lastReplyS = static_cast<double>(std::strlen("0GTT1493680;")) * cdByteS;
     const double bareS = Seconds(bare) / bareRuns + (afterPoll ? lastReplyS : 0.0);
@@ -139,8 +184,7 @@ void BM_CommandToStatusBlock(benchmark::State& state)
     CModulePipe pipe;
     CServedUnits server(blocks, {&pipe});
     SAMStatus& block = blocks[0];
-    block.m_cSemaphore.Obtain();
-    block.m_cSemaphore.Release();
+    if (!ServiceAnswered(state, blocks, 1)) return;
     std::mt19937 random(8537);
     Clock::duration spent{};
     int i = 0;
@@ -149,18 +193,29 @@ void BM_CommandToStatusBlock(benchmark::State& state)
         if (afterPoll) {
             // The last get of an idle poll has just been taken.
             line.m_sim.ClearReceivedFrames(0);
-            while (true) {
-                const std::vector<std::string> frames = line.m_sim.ReceivedFrames(0);
-                if (!frames.empty() && frames.back() == "0GTT") break;
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            const bool polled = PollUntil(
+                [&] {
+                    const std::vector<std::string> frames = line.m_sim.ReceivedFrames(0);
+                    return !frames.empty() && frames.back() == "0GTT";
+                },
+                std::chrono::microseconds(100));
+            if (!polled) {
+                state.SkipWithError("the service's idle poll did not reach its last get");
+                return;
             }
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 80000));
         }
         const auto start = Clock::now();
         Send(pipe, code, command.m_fnPayload(i));
-        while (!command.m_fnShows(block, i)) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const bool shown = PollUntil([&] { return command.m_fnShows(block, i); }, std::chrono::microseconds(50));
         spent += Clock::now() - start;
+        if (!shown) {
+            state.SkipWithError(("command '" + std::string(1, static_cast<char>(code)) + "' of iteration " +
+                                 std::to_string(i) + " did not show in the status block within 30 s")
+                                    .c_str());
+            return;
+        }
     }
     const double latencyS = Seconds(spent) / static_cast<double>(state.iterations());
     state.counters["latency_ms"] = latencyS * 1000.0;
@@ -194,10 +249,20 @@ void BM_RefreshPeriodOfSixUnits(benchmark::State& state)
         return;
     }
     line.m_chain.SetNumDevices(6);
-    for (int i = 0; i < 6; ++i) line.m_chain.Query(i);
+    for (int i = 0; i < 6; ++i) {
+        if (!line.m_chain.Query(i)) {
+            state.SkipWithError(("unit " + std::to_string(i) + " did not answer its query").c_str());
+            return;
+        }
+    }
     const auto bareStart = Clock::now();
-    for (int i = 0; i < 6; ++i) BarePoll(line.m_chain, i);
+    bool answered = true;
+    for (int i = 0; i < 6; ++i) answered = BarePoll(line.m_chain, i) && answered;
     const double bareS = Seconds(Clock::now() - bareStart);
+    if (!answered) {
+        state.SkipWithError("a unit did not answer a bare poll");
+        return;
+    }
 
     CSharedRecords<SAMStatus> blocks(6);
     std::vector<std::unique_ptr<CModulePipe>> pipes;
@@ -207,22 +272,23 @@ void BM_RefreshPeriodOfSixUnits(benchmark::State& state)
         ends.push_back(pipes.back().get());
     }
     CServedUnits server(blocks, ends);
-    for (int i = 0; i < 6; ++i) {
-        blocks[i].m_cSemaphore.Obtain();
-        blocks[i].m_cSemaphore.Release();
-    }
+    if (!ServiceAnswered(state, blocks, 6)) return;
     double periodS = 0.0;
     for (auto _ : state) {
         for (int i = 0; i < 6; ++i) line.m_sim.ClearReceivedFrames(i);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The window lasts on until every unit had a poll in it: a period is a figure only then.
+        std::vector<double> polls;
+        const int unpolled = AwaitEveryUnitPolled(line.m_sim, 6, polls);
         const double windowS = Seconds(Clock::now() - start);
-        double polls = 0.0;
-        for (int i = 0; i < 6; ++i) {
-            const std::vector<std::string> frames = line.m_sim.ReceivedFrames(i);
-            polls += static_cast<double>(std::count(frames.begin(), frames.end(), std::to_string(i) + "GTT"));
+        if (unpolled >= 0) {
+            state.SkipWithError(("unit " + std::to_string(unpolled) + " was not polled in " +
+                                 std::to_string(static_cast<int>(windowS)) + " s")
+                                    .c_str());
+            return;
         }
-        periodS = windowS / (polls / 6.0);
+        periodS = windowS / (std::accumulate(polls.begin(), polls.end(), 0.0) / 6.0);
     }
     state.counters["period_ms"] = periodS * 1000.0;
     state.counters["bare_six_polls_ms"] = bareS * 1000.0;
@@ -249,21 +315,27 @@ void BM_IdleCPU(benchmark::State& state)
         ends.push_back(pipes.back().get());
     }
     CServedUnits server(blocks, ends);
-    if (units > 0) {
-        blocks[units - 1].m_cSemaphore.Obtain();
-        blocks[units - 1].m_cSemaphore.Release();
-    }
+    if (!ServiceAnswered(state, blocks, units)) return;
     double share = 0.0;
     for (auto _ : state) {
+        for (int i = 0; i < 6; ++i) line.m_sim.ClearReceivedFrames(i);
         const double cpu = server.CPUSeconds();
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(3));
         share = (server.CPUSeconds() - cpu) / Seconds(Clock::now() - start);
+        // The share is the service's only while it ran, and served the units it has.
+        if (!server.IsRunning()) {
+            state.SkipWithError("the chain process ended");
+            return;
+        }
+        std::vector<double> polls;
+        if (const int unpolled = AwaitEveryUnitPolled(line.m_sim, units, polls); unpolled >= 0) {
+            state.SkipWithError(("unit " + std::to_string(unpolled) + " was no longer polled").c_str());
+            return;
+        }
     }
     state.counters["cpu_s_per_s"] = share;
 }
 BENCHMARK(BM_IdleCPU)->Arg(6)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

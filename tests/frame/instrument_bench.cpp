@@ -48,6 +48,14 @@ long long CpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// The process is there and has not ended (a zombie has).
+bool Running(pid_t pid)
+{
+    const std::string text = ProcFile(pid, "stat");
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
+
 // Time on a processor in ns as the scheduler counts it (not sampled at ticks).
 long long RunNs(pid_t pid)
 {
@@ -210,15 +218,30 @@ void BM_Instrument(benchmark::State& state)
 {
     for (auto _ : state) {
         CInstrument instrument(6, true, true);
-        // The first start loads the units' application; the measured one finds it current.
-        instrument.Start();
-        instrument.AwaitIdle();
-        instrument.Stop();
+        // The first start loads the units' application (some twenty seconds here, more on a
+        // loaded machine); the measured one finds it current.
+        if (instrument.Start() <= 0.0 || !instrument.AwaitPanel("", "Reload", 180)) {
+            state.SkipWithError("the first start did not reach the idle screen");
+            break;
+        }
+        if (!instrument.Stop()) {
+            state.SkipWithError("the first start did not end on SIGTERM");
+            break;
+        }
         ::truncate(instrument.TracePath().c_str(), 0);
+        // Start() gives up after two minutes.
         const double startS = instrument.Start();
+        if (startS <= 0.0) {
+            state.SkipWithError("the program did not start its eight processes");
+            break;
+        }
         // The start-up's own waits: five 150 ms pauses after "EXE", and the line time of the
         // frames exchanged until the units were found.
         const SLineTime frames = LineTime(FileHead(instrument.TracePath(), FileSize(instrument.TracePath())));
+        if (frames.m_dAllLinksS <= 0.0) {
+            state.SkipWithError("the trace holds no frame of the start-up");
+            break;
+        }
         const double waitsS = 5 * 0.150 + frames.m_dAllLinksS;
         state.counters["startup_s"] = startS;
         state.counters["startup_frames_s"] = frames.m_dAllLinksS;
@@ -235,6 +258,10 @@ void BM_Instrument(benchmark::State& state)
         }
         std::this_thread::sleep_for(std::chrono::seconds(5));
         const std::vector<pid_t> nine = instrument.Nine();
+        if (nine.size() != 9) {
+            state.SkipWithError(("the program runs " + std::to_string(nine.size()) + " processes, not nine").c_str());
+            break;
+        }
         std::vector<long long> ticksBefore, nsBefore;
         for (pid_t pid : nine) {
             ticksBefore.push_back(CpuTicks(pid));
@@ -249,6 +276,17 @@ void BM_Instrument(benchmark::State& state)
         }
         const double spentS = std::chrono::duration<double>(Clock::now() - start).count();
         state.counters["bare_10ms_loop_pct"] = bare.Stop();
+        // The shares are the idle instrument's only if it stayed so: every process there, the
+        // screen as it was.
+        const auto gone = std::find_if(nine.begin(), nine.end(), [](pid_t pid) { return !Running(pid); });
+        if (gone != nine.end()) {
+            state.SkipWithError(("process " + std::to_string(gone - nine.begin()) + " ended in the window").c_str());
+            break;
+        }
+        if (!instrument.AwaitPanel("", state.range(1) != 0 ? "PRT_ERR:" : "Reload")) {
+            state.SkipWithError(("the screen changed in the window: \"" + instrument.Picture().Row(1) + "\"").c_str());
+            break;
+        }
         const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
         double total = 0, exact = 0;
         SMemory sum;
@@ -264,6 +302,10 @@ void BM_Instrument(benchmark::State& state)
             sum.m_llSysVRssKiB += memory.m_llSysVRssKiB;
             sum.m_llSysVPssKiB += memory.m_llSysVPssKiB;
         }
+        if (sum.m_llPssKiB <= 0) {
+            state.SkipWithError("the processes' memory could not be read");
+            break;
+        }
         // cpu_pct: utime + stime (sampled at clock ticks); run_pct: the scheduler's own count.
         state.counters["cpu_pct_nine"] = total;
         state.counters["run_pct_nine"] = exact;
@@ -276,5 +318,3 @@ void BM_Instrument(benchmark::State& state)
 BENCHMARK(BM_Instrument)->Args({20, 0})->Args({20, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

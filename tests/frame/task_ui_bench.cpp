@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -24,10 +25,29 @@ struct SBench {
         ui->RunPass(0);
         panel.Sync();
     }
-    unsigned long DisplayBytes()
+    // What keeps the loop's figures from being the shown slot's, or empty: the panel or the
+    // terminal missing, or slot 0 not on the display.
+    std::string Broken() const
     {
-        panel.Sync();
+        if (!panel.IsRunning()) return "no simulated panel: " + panel.Error();
+        if (!terminal.IsOpen()) return "no terminal";
+        if (panel.Picture().Row(0).rfind("Unit 1", 0) != 0) return "slot 0 not shown: \"" + panel.Picture().Row(0) + "\"";
+        return {};
+    }
+    // The bytes the display took so far; none when it did not read them all within its wait.
+    std::optional<unsigned long> DisplayBytes()
+    {
+        if (!panel.Sync()) return std::nullopt;
         return panel.Counts().m_ulBytes;
+    }
+    // The same once the shown slot is on the display; otherwise the state's error says why not.
+    std::optional<unsigned long> ShownBytes(benchmark::State& state)
+    {
+        const std::optional<unsigned long> bytes = DisplayBytes();
+        const std::string broken = bytes ? Broken() : "the display did not keep up";
+        if (broken.empty()) return bytes;
+        state.SkipWithError(broken.c_str());
+        return std::nullopt;
     }
 
     CSandbox sandbox;
@@ -41,9 +61,15 @@ struct SBench {
 void BM_IdlePass(benchmark::State& state)
 {
     SBench b;
-    const unsigned long before = b.DisplayBytes();
+    const std::optional<unsigned long> before = b.ShownBytes(state);
+    if (!before) return;
     for (auto _ : state) b.ui->RunPass(0);
-    state.counters["display_bytes"] = static_cast<double>(b.DisplayBytes() - before);
+    const std::optional<unsigned long> after = b.DisplayBytes();
+    if (!after) {
+        state.SkipWithError("the display did not keep up");
+        return;
+    }
+    state.counters["display_bytes"] = static_cast<double>(*after - *before);
 }
 BENCHMARK(BM_IdlePass);
 
@@ -55,7 +81,8 @@ void BM_ChangedLineRefresh(benchmark::State& state)
     screen.m_fCursorVisible = cursor;
     screen.m_iCursorPosition = 2 * 256 + 4;
     b.ui->Display().CheckUpdateScreen();
-    const unsigned long before = b.DisplayBytes();
+    const std::optional<unsigned long> before = b.ShownBytes(state);
+    if (!before) return;
     unsigned long refreshes = 0;
     for (auto _ : state) {
         b.slots.WriteLine(0, 1, refreshes % 2 ? "odd line" : "even line");
@@ -68,30 +95,48 @@ void BM_ChangedLineRefresh(benchmark::State& state)
             state.ResumeTiming();
         }
     }
-    state.counters["bytes_per_refresh"] = static_cast<double>(b.DisplayBytes() - before) / static_cast<double>(refreshes);
+    // The bytes counted are a refresh's only when the display shows the line last written.
+    const std::optional<unsigned long> after = b.DisplayBytes();
+    const std::string last = refreshes % 2 ? "even line" : "odd line";
+    if (!after || b.panel.Picture().Row(2).rfind(last, 0) != 0) {
+        state.SkipWithError(("the display does not show the changed line: \"" + b.panel.Picture().Row(2) + "\"").c_str());
+        return;
+    }
+    state.counters["bytes_per_refresh"] = static_cast<double>(*after - *before) / static_cast<double>(refreshes);
 }
 BENCHMARK(BM_ChangedLineRefresh)->Arg(0)->Arg(1);
 
 void BM_PassesUntilKeyInPipe(benchmark::State& state)
 {
     SBench b;
+    if (const std::string broken = b.Broken(); !broken.empty()) {
+        state.SkipWithError(broken.c_str());
+        return;
+    }
     const bool keypad = state.range(0) != 0;
+    // A key waiting unread is taken within a pass or two; far more means it is lost.
+    constexpr unsigned long culMostPasses = 100;
     unsigned long passes = 0, keys = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (keypad) {
-            b.panel.Type("5");
-            b.panel.WaitKeysPending(1);
-        } else {
-            b.terminal.Type("5");
-            b.terminal.WaitPending(1);
-        }
+        const bool typed = keypad ? b.panel.Type("5") && b.panel.WaitKeysPending(1)
+                                  : b.terminal.Type("5") && b.terminal.WaitPending(1);
         state.ResumeTiming();
+        if (!typed) {
+            state.SkipWithError("the key did not wait unread for the loop");
+            return;
+        }
         std::string got;
-        while (got.empty()) {
+        for (unsigned long these = 0; got.empty() && these < culMostPasses; ++these) {
             b.ui->RunPass(10);
             ++passes;
             got = b.slots.Drain(0);
+        }
+        if (got != "5") {
+            state.SkipWithError(("the key's pipe got \"" + got + "\" within " + std::to_string(culMostPasses) +
+                                 " passes, not \"5\"")
+                                    .c_str());
+            return;
         }
         ++keys;
     }
@@ -100,5 +145,3 @@ void BM_PassesUntilKeyInPipe(benchmark::State& state)
 BENCHMARK(BM_PassesUntilKeyInPipe)->Arg(0)->Arg(1)->ArgName("keypad");
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -52,10 +54,14 @@ public:
 
     bool IsReady() const { return m_asData.size() == ciSlots; }
     const STaskUIData* Data() const { return m_asData.data(); }
-    std::size_t ResidentPages() const
+    std::optional<std::size_t> ResidentPages() const
     {
         std::size_t pages = 0;
-        for (const STaskUIData& slot : m_asData) pages += ::ResidentPages(slot.m_pShared, sizeof(STaskUIShared));
+        for (const STaskUIData& slot : m_asData) {
+            const std::optional<std::size_t> resident = ::ResidentPages(slot.m_pShared, sizeof(STaskUIShared));
+            if (!resident) return std::nullopt;
+            pages += *resident;
+        }
         return pages;
     }
 
@@ -64,6 +70,18 @@ private:
     std::vector<STaskUIData> m_asData;
     SAMStatus m_asStatus[ciSlots];
 };
+
+// The written packets that carry a reply of this id (each reply here fits one packet: the CRC
+// and the head word, then the id and the body); cleared.
+std::vector<std::string> TakeReplies(CRecordingPhysical& physical, unsigned char id)
+{
+    std::vector<std::string> bodies;
+    for (const std::string& packet : physical.Written()) {
+        if (packet.size() >= 5 && static_cast<unsigned char>(packet[4]) == id) bodies.push_back(packet.substr(5));
+    }
+    physical.ClearWritten();
+    return bodies;
+}
 
 void BM_StateReport(benchmark::State& state)
 {
@@ -75,11 +93,27 @@ void BM_StateReport(benchmark::State& state)
     CRecordingPhysical physical;
     CCommDataLink link(&physical);
     CComOperBE operation(&link, nullptr, blocks.Data());
+    // The report measured is the one a PC reads: one record counting the six units.
+    operation.MessageRecieved(CComOperBaseBE::eReqOperState, nullptr, 0);
+    const std::vector<std::string> reports = TakeReplies(physical, CComOperBaseBE::eRplOperState);
+    std::uint32_t units = 0;
+    if (reports.size() == 1 && reports[0].size() == sizeof(CComOperTypes::SOperationState))
+        std::memcpy(&units, reports[0].data(), sizeof units);
+    if (units != ciSlots) {
+        state.SkipWithError(("no state report of the six units (" + std::to_string(reports.size()) + " reports, " +
+                             std::to_string(units) + " units)")
+                                .c_str());
+        return;
+    }
     for (auto _ : state) {
         operation.MessageRecieved(CComOperBaseBE::eReqOperState, nullptr, 0);
         state.PauseTiming();
-        physical.ClearWritten();
+        const bool reported = TakeReplies(physical, CComOperBaseBE::eRplOperState).size() == 1;
         state.ResumeTiming();
+        if (!reported) {
+            state.SkipWithError("a state request went unanswered");
+            return;
+        }
     }
     state.counters["ratio_to_10ms_pass"] = benchmark::Counter(0.01 * static_cast<double>(state.iterations()),
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -94,25 +128,41 @@ void BM_ReadEverythingResident(benchmark::State& state)
         CSlotBlocks blocks;
         if (!blocks.IsReady()) {
             state.SkipWithError("no System V segment");
-            break;
+            return;
         }
         CRecordingPhysical physical;
         CCommDataLink link(&physical);
         CComOperBE operation(&link, nullptr, blocks.Data());
-        before = blocks.ResidentPages();
+        const std::optional<std::size_t> idle = blocks.ResidentPages();
+        // Pages counted after reads that were not answered would be no figure of the reads.
+        std::size_t curves = 0, runs = 0;
         for (signed char slot = 0; slot < ciSlots; ++slot) {
             for (unsigned long cycle = 0; cycle < 999; ++cycle) {
                 operation.ReqP1EquilData(cycle, slot);
                 operation.ReqP2EquilData(cycle, slot);
-                physical.ClearWritten();
+                curves += TakeReplies(physical, CComOperBaseBE::eRplEquilData).size();
             }
             operation.ReqAnalysisData(slot);
             operation.ReqRepeatData(slot);
             operation.ReqZeroVolumeReportData(slot, 0);
             operation.ReqScaleVolumeReportData(slot, 0);
+            for (const std::string& packet : physical.Written()) runs += packet.size() >= 5;
             physical.ClearWritten();
         }
-        after = blocks.ResidentPages();
+        const std::optional<std::size_t> read = blocks.ResidentPages();
+        if (curves != ciSlots * 999 * 2 || runs != ciSlots * 4) {
+            state.SkipWithError(("of the reads " + std::to_string(curves) + " of " + std::to_string(ciSlots * 999 * 2) +
+                                 " curves and " + std::to_string(runs) + " of " + std::to_string(ciSlots * 4) +
+                                 " run data were answered")
+                                    .c_str());
+            return;
+        }
+        if (!idle || !read || *read < *idle) {
+            state.SkipWithError("the blocks' resident pages could not be counted");
+            return;
+        }
+        before = *idle;
+        after = *read;
     }
     state.counters["pages_before"] = static_cast<double>(before);
     state.counters["pages_after"] = static_cast<double>(after);
@@ -122,5 +172,3 @@ void BM_ReadEverythingResident(benchmark::State& state)
 BENCHMARK(BM_ReadEverythingResident)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

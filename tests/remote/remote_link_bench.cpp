@@ -6,6 +6,7 @@
 #include "frame/bootctrl.h"
 #include "frame/task_ui.h"
 #include "platform/host/sandbox.h"
+#include "remote/comstartm.h"
 #include "sim/sim_pc.h"
 #include "support/sandbox.h"
 #include "support/sim_panel.h"
@@ -14,10 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -74,13 +78,27 @@ void BM_StartupRoundTrip(benchmark::State& state)
     CSimPC pc;
     int port = -1;
     for (int i = 0; i < 500 && (port = NPlatform::Host::ServerPort(SOCK_STREAM, 1040)) < 0; ++i) ::usleep(10000);
-    if (!pc.Connect(port) || !pc.Reset(ciAnswerMs) || !Query(pc)) {
+    std::string reply;
+    if (!pc.Connect(port) || !pc.Reset(ciAnswerMs) || !Query(pc, &reply)) {
         state.SkipWithError("no answer from the user-interface process");
         return;
     }
+    // The round trip measured is the one that reads the board: the start-up done, the
+    // application file there.
+    CCommStartupMass::SQueryReply query{};
+    std::memcpy(&query, reply.data(), std::min(reply.size(), sizeof query));
+    if (query.m_uiInitState != 1 || query.m_uiApplication != 1) {
+        state.SkipWithError(("the query reply says start-up state " + std::to_string(query.m_uiInitState) +
+                             ", application " + std::to_string(query.m_uiApplication))
+                                .c_str());
+        return;
+    }
     for (auto _ : state) {
-        const bool answered = errorWord ? pc.SendMessage(0, 11, {}) && pc.AwaitMessage(0, 15, ciAnswerMs).has_value()
-                                        : Query(pc);
+        const auto errorReply = [&] {
+            const auto body = pc.SendMessage(0, 11, {}) ? pc.AwaitMessage(0, 15, ciAnswerMs) : std::nullopt;
+            return body && body->size() == 4;
+        };
+        const bool answered = errorWord ? errorReply() : Query(pc);
         if (!answered) {
             state.SkipWithError("a query unanswered");
             return;
@@ -180,6 +198,10 @@ void IdlePass(benchmark::State& state, bool withPC)
         state.SkipWithError("the PC did not get connected");
         return;
     }
+    if (!idle.panel.IsRunning() || !idle.terminal.IsOpen()) {
+        state.SkipWithError("no simulated panel or terminal");
+        return;
+    }
     for (auto _ : state) idle.ui->RunPass(0);
     if (!withPC) return;
     // An idle PC over 6 s of the loop: the one poll.
@@ -191,6 +213,11 @@ void IdlePass(benchmark::State& state, bool withPC)
         frames += idle.pc.TakeFrames().size();
     }
     frames += idle.pc.TakeFrames().size();
+    // The frames are an idle PC's only while it stayed connected.
+    if (!idle.ui->Link().IsConnected() || idle.pc.PeerClosed()) {
+        state.SkipWithError("the PC lost its connection in the 600 passes");
+        return;
+    }
     state.counters["frames_in_600_passes"] = static_cast<double>(frames);
 }
 
@@ -207,5 +234,3 @@ void BM_IdlePassWithoutPC(benchmark::State& state)
 BENCHMARK(BM_IdlePassWithoutPC);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -61,6 +61,13 @@ void BM_DeliveryReaderAtOnce(benchmark::State& state)
             ++these;
             read += b.slots.Drain(0).size();
         }
+        // The script and its 6-byte command, all of it: otherwise the passes count no delivery.
+        if (read != script + 6) {
+            state.SkipWithError(("the unit read " + std::to_string(read) + " of " + std::to_string(script + 6) +
+                                 " bytes in " + std::to_string(these) + " passes")
+                                    .c_str());
+            return;
+        }
         passes += these;
         most = std::max(most, these);
         ++rounds;
@@ -81,8 +88,14 @@ void BM_LongestPassReaderNever(benchmark::State& state)
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         longest = std::max(longest, took.count());
     }
+    // The passes ran against a full pipe only while some of the script was still held.
+    const unsigned long left = b.ui->ScriptChannel(0).GetStream().ScriptLeft();
+    if (left == 0) {
+        state.SkipWithError("the whole script went into the pipe: no pass met a unit that does not read");
+        return;
+    }
     state.counters["longest_pass_over_wait"] = longest / 10.0;
-    state.counters["script_left_bytes"] = static_cast<double>(b.ui->ScriptChannel(0).GetStream().ScriptLeft());
+    state.counters["script_left_bytes"] = static_cast<double>(left);
 }
 BENCHMARK(BM_LongestPassReaderNever)->Iterations(100);
 
@@ -116,6 +129,14 @@ void BM_StatusRoundSixChannels(benchmark::State& state)
                                                                    *systems.back(), '\x95', pipe[1]));
     }
     const float values[2] = {1.0f, 2.0f};
+    // A round that sent fewer than six whole statuses measured less than it says.
+    const auto sentAll = [&] {
+        std::size_t bytes = 0;
+        for (const std::string& packet : physical.Written()) bytes += packet.size();
+        return bytes >= channels.size() * sizeof(CScrCommTransportMass::SStatusRecord) &&
+               std::all_of(channels.begin(), channels.end(),
+                           [](const auto& c) { return c->GetStatusRecord().m_sStatus.m_usTables == 128; });
+    };
     double cpu = 0;
     unsigned long rounds = 0;
     for (auto _ : state) {
@@ -136,6 +157,13 @@ void BM_StatusRoundSixChannels(benchmark::State& state)
         for (auto& channel : channels) channel->CheckStatus();
         cpu += CpuSeconds() - start;
         ++rounds;
+        state.PauseTiming();
+        const bool sent = sentAll();
+        state.ResumeTiming();
+        if (!sent) {
+            state.SkipWithError(("round " + std::to_string(rounds) + " did not send the six channels' statuses").c_str());
+            return;
+        }
     }
     state.counters["round_cpu_over_100ms"] = cpu / static_cast<double>(rounds) / 0.1;
     state.counters["status_bytes"] = static_cast<double>(sizeof(CScrCommTransportMass::SStatusRecord));
@@ -150,11 +178,13 @@ void BM_SixIdleChannelsPerPass(benchmark::State& state)
     }
     bool idle = true;
     for (int i = 0; i < 6; ++i) idle = idle && b.ui->ScriptChannel(i).GetStream().IsIdle();
-    // An idle stream returns before any system call.
-    state.counters["idle_streams"] = idle ? 6 : 0;
+    // An idle stream returns before any system call: the cost is an idle pass's only then.
+    if (!idle) {
+        state.SkipWithError("a channel's stream was not idle");
+        return;
+    }
+    state.counters["idle_streams"] = 6;
 }
 BENCHMARK(BM_SixIdleChannelsPerPass);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -14,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -36,8 +38,8 @@ public:
 };
 
 // 100,000 records: no-op microsteps with 8 parameter bytes and reported steps, in blocks nested
-// three deep (each run once).
-CStepList LongList()
+// three deep (each run once); steps is the count of reported steps.
+CStepList LongList(unsigned long& steps)
 {
     CStepList list;
     list.StepNotify();
@@ -53,20 +55,38 @@ CStepList LongList()
         list.MicroBytes(0, 8);
         ++records;
     }
+    steps = step - 1u;
     return list;
 }
 
 void BM_InterpreterSteps(benchmark::State& state)
 {
     CScrProcess::SetMicrosteps(g_noOps, 1);
-    CStepList list = LongList();
+    unsigned long steps = 0;
+    CStepList list = LongList(steps);
     CScrProcess process(1);
     CStepMon observers[4];
     for (CStepMon& o : observers) process.Add(&o);
     for (auto _ : state) {
-        process.SetScript(list.Data(), list.Size(), false);
+        const bool taken = process.SetScript(list.Data(), list.Size(), false);
         process.StartScript();
+        // A run that stopped short measured fewer steps than it counts.
+        const bool ran = taken && process.GetState() == CScrProcess::eDone && process.GetHighestStep() == steps;
         process.DoneScript();
+        if (!ran) {
+            state.SkipWithError(("the script did not run to its end: state " + std::to_string(process.GetState()) +
+                                 ", highest step " + std::to_string(process.GetHighestStep()) + " of " +
+                                 std::to_string(steps))
+                                    .c_str());
+            CScrProcess::SetMicrosteps(nullptr, 0);
+            return;
+        }
+    }
+    for (const CStepMon& o : observers) {
+        if (o.m_ulSteps != steps * static_cast<unsigned long>(state.iterations())) {
+            state.SkipWithError("an observer was not told of every step");
+            break;
+        }
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100000);
     state.counters["steps_per_s"] =
@@ -100,6 +120,8 @@ void BM_RecordingKeepsUp(benchmark::State& state)
     CScrRecTask task(&process, &data);
     double points = 0;
     double spacing = 0;
+    // No more than one point an interval fits in the wait: the interval runs from a sample's end.
+    const std::size_t mostPoints = wait / interval + 1;
     for (auto _ : state) {
         data.Start();
         data.SetNumTables(1);
@@ -107,10 +129,12 @@ void BM_RecordingKeepsUp(benchmark::State& state)
         const unsigned short ids[2] = {0, 1};
         const auto start = std::chrono::steady_clock::now();
         task.StartRecord(0, interval, 2, ids);
-        control.Wait(CTimeInterval(wait));
+        // Ends at its own time-out: nothing here suspends the script.
+        const unsigned waited = control.Wait(CTimeInterval(wait));
         task.StopRecord();
         const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        const double waitedS = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(waitedS);
         // The points' times, across the table's blocks.
         std::vector<std::uint32_t> times;
         for (unsigned short b = data.GetMinBlockNum(0); b <= data.GetMaxBlockNum(0); ++b) {
@@ -122,6 +146,19 @@ void BM_RecordingKeepsUp(benchmark::State& state)
             }
         }
         data.Done();
+        // Within a console slice of its time.
+        if (waited != CScrControl::eWaitNormal || waitedS < (wait - 100) / 1000.0) {
+            state.SkipWithError(("the wait ended after " + std::to_string(waitedS) + " s with " +
+                                 std::to_string(waited))
+                                    .c_str());
+            break;
+        }
+        if (times.size() < 2 || times.size() > mostPoints || !std::is_sorted(times.begin(), times.end())) {
+            state.SkipWithError(("the recording stored " + std::to_string(times.size()) + " points (at most " +
+                                 std::to_string(mostPoints) + ", in order)")
+                                    .c_str());
+            break;
+        }
         points = static_cast<double>(times.size());
         spacing = times.size() > 1 ? static_cast<double>(times.back() - times.front()) / (times.size() - 1) : 0;
     }
@@ -135,5 +172,3 @@ void BM_RecordingKeepsUp(benchmark::State& state)
 BENCHMARK(BM_RecordingKeepsUp)->Arg(1000)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -87,6 +87,14 @@ double CChildProcess::CPUSeconds() const
     return read == 1 ? static_cast<double>(ns) / 1e9 : 0.0;
 }
 
+bool CChildProcess::IsRunning() const
+{
+    if (m_iPid <= 0) return false;
+    // Looked at without reaping it.
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(m_iPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, double limitS)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitS);
@@ -95,6 +103,11 @@ bool WaitUntil(const std::function<bool()>& condition, double limitS)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool AnsweredFirstPoll(const SAMStatus& block, double limitS)
+{
+    return WaitUntil([&] { return block.m_iState != eAMUnknown; }, limitS) && block.m_iState == eAMPresent;
 }
 
 CServedUnits::CServedUnits(CSharedRecords<SAMStatus>& blocks, const std::vector<const CModulePipe*>& pipes)

@@ -122,6 +122,8 @@ public:
     double Stop();
     // CPU time used so far, seconds.
     double CPUSeconds() const;
+    // The child has not ended (it is left to be reaped by Stop).
+    bool IsRunning() const;
 
 private:
     pid_t m_iPid;
@@ -130,6 +132,10 @@ private:
 // Polls the condition every millisecond until it holds or the real-time limit passes (a limit
 // far beyond what any machine needs: it only stops a broken test).
 bool WaitUntil(const std::function<bool()>& condition, double limitS = 60.0);
+
+// The service's first poll of the unit ended within the limit, and the unit answered it (the
+// block's semaphore, taken until then, need not be waited on).
+bool AnsweredFirstPoll(const SAMStatus& block, double limitS = 60.0);
 
 // The frames one unit took, gathered as they come (the simulator keeps only its last thousand).
 class CFrameLog {
@@ -158,6 +164,7 @@ public:
     pid_t Pid() const { return m_cChild.Pid(); }
     double Stop() { return m_cChild.Stop(); }
     double CPUSeconds() const { return m_cChild.CPUSeconds(); }
+    bool IsRunning() const { return m_cChild.IsRunning(); }
 
 private:
     CChildProcess m_cChild;

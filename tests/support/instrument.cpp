@@ -28,6 +28,22 @@ std::string BuildDir()
     return path.substr(0, path.rfind('/'));      // the build tree
 }
 
+// Sends the signal to our child and reaps it; one that has not ended within the time is
+// killed. True when it ended on the signal in time.
+bool EndChild(pid_t pid, int signal, std::chrono::seconds limit)
+{
+    ::kill(pid, signal);
+    const Clock::time_point end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        const pid_t got = ::waitpid(pid, nullptr, WNOHANG);
+        if (got == pid || (got < 0 && errno != EINTR)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+}
+
 }  // namespace
 
 std::vector<pid_t> ChildrenOf(pid_t parent)
@@ -79,10 +95,7 @@ CInstrument::CInstrument(int units, bool pace, bool trace, const std::vector<std
 CInstrument::~CInstrument()
 {
     Stop();
-    if (m_iSim > 0) {
-        ::kill(m_iSim, SIGTERM);
-        ::waitpid(m_iSim, nullptr, 0);
-    }
+    if (m_iSim > 0) EndChild(m_iSim, SIGTERM, std::chrono::seconds(30));
     delete m_pSilentChain;
     delete m_pExternal;
     delete m_pKeypad;
@@ -148,12 +161,12 @@ bool CInstrument::Type(const std::string& bytes)
     return true;
 }
 
-void CInstrument::Stop()
+bool CInstrument::Stop()
 {
-    if (m_iMain <= 0) return;
+    if (m_iMain <= 0) return true;
     const std::vector<pid_t> nine = Nine();
-    ::kill(m_iMain, SIGTERM);
-    ::waitpid(m_iMain, nullptr, 0);
+    // The program's shut-down takes a second or two; a hung one must not hold the test.
+    const bool ended = EndChild(m_iMain, SIGTERM, std::chrono::seconds(60));
     for (pid_t pid : nine)
         for (int tenth = 0; tenth < 50 && ::kill(pid, 0) == 0; ++tenth) {
             ::waitpid(pid, nullptr, WNOHANG);
@@ -161,6 +174,7 @@ void CInstrument::Stop()
         }
     ::close(m_iInput);
     m_iMain = -1;
+    return ended;
 }
 
 pid_t CInstrument::Spawn(const std::vector<std::string>& argv, int input, const std::string& output)

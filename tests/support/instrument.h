@@ -37,8 +37,9 @@ public:
     pid_t Main() const { return m_iMain; }
     // Bytes to the program's standard input.
     bool Type(const std::string& bytes);
-    // SIGTERM to main, then waits until main and its children are gone.
-    void Stop();
+    // SIGTERM to main, then waits until main and its children are gone; false when main had
+    // not ended within a minute and was killed.
+    bool Stop();
     void Pump() { m_pDisplay->Pump(); }
     const SSimPicture& Picture() const { return m_pDisplay->Picture(); }
     const std::string& Root() const { return m_szRoot; }
