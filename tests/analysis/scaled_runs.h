@@ -388,21 +388,21 @@ inline std::string RunScenario(const SScenario& scenario, std::vector<SRunFigure
     return fail(reason);
 }
 
-inline double ErrorPercentOfCell(const SRunFigures& f, double sample = cdSample)
+inline double ErrorPercentOfCell(const SRunFigures& f)
 {
-    return 100.0 * std::fabs(f.m_dVolume - sample) / cdCell;
+    return 100.0 * std::fabs(f.m_dVolume - cdSample) / cdCell;
 }
 
 // The first unit whose volume lies beyond the bound, as a reason; empty when none does.
-inline std::string VolumeBeyondBound(const std::vector<SRunFigures>& figures, double sample = cdSample)
+inline std::string VolumeBeyondBound(const std::vector<SRunFigures>& figures)
 {
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        const double error = ErrorPercentOfCell(figures[i], sample);
+        const double error = ErrorPercentOfCell(figures[i]);
         if (error <= cdMostErrorPercentOfCell) continue;
         char text[160];
         std::snprintf(text, sizeof text,
                       "unit %zu: a volume of %.5f cm3 for the %.5f cm3 sample, %.5f %% of the cell off", i + 1,
-                      figures[i].m_dVolume, sample, error);
+                      figures[i].m_dVolume, cdSample, error);
         return text;
     }
     return {};

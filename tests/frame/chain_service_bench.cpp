@@ -53,19 +53,6 @@ bool BarePoll(CAMChain& chain, int unit)
            chain.GetLEDs(unit, leds) && chain.GetPressure(unit, raw) && chain.GetTemperature(unit, raw);
 }
 
-// Polls the condition at this period until it holds or the limit passes (far beyond what the
-// scenario needs). Finer than WaitUntil: the latency measured starts or ends with it.
-template <typename F>
-bool PollUntil(F done, std::chrono::microseconds period, double limitS = 30.0)
-{
-    const auto end = Clock::now() + std::chrono::duration<double>(limitS);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(period);
-    }
-    return true;
-}
-
 // Waits until each unit had a full poll (its last get, "GTT") since its frames were cleared,
 // at most WaitUntil's limit; the polls of each. The first unit without one, or -1.
 int AwaitEveryUnitPolled(const CSimulatedChain& sim, int units, std::vector<double>& polls)
@@ -193,12 +180,12 @@ void BM_CommandToStatusBlock(benchmark::State& state)
         if (afterPoll) {
             // The last get of an idle poll has just been taken.
             line.m_sim.ClearReceivedFrames(0);
-            const bool polled = PollUntil(
+            const bool polled = WaitUntil(
                 [&] {
                     const std::vector<std::string> frames = line.m_sim.ReceivedFrames(0);
                     return !frames.empty() && frames.back() == "0GTT";
                 },
-                std::chrono::microseconds(100));
+                30.0, std::chrono::microseconds(100));
             if (!polled) {
                 state.SkipWithError("the service's idle poll did not reach its last get");
                 return;
@@ -208,7 +195,8 @@ void BM_CommandToStatusBlock(benchmark::State& state)
         }
         const auto start = Clock::now();
         Send(pipe, code, command.m_fnPayload(i));
-        const bool shown = PollUntil([&] { return command.m_fnShows(block, i); }, std::chrono::microseconds(50));
+        const bool shown =
+            WaitUntil([&] { return command.m_fnShows(block, i); }, 30.0, std::chrono::microseconds(50));
         spent += Clock::now() - start;
         if (!shown) {
             state.SkipWithError(("command '" + std::string(1, static_cast<char>(code)) + "' of iteration " +

@@ -95,12 +95,12 @@ bool CChildProcess::IsRunning() const
     return ::waitid(P_PID, static_cast<id_t>(m_iPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, double limitS)
+bool WaitUntil(const std::function<bool()>& condition, double limitS, std::chrono::microseconds period)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitS);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(period);
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "support/sim_chain.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -129,9 +130,11 @@ private:
     pid_t m_iPid;
 };
 
-// Polls the condition every millisecond until it holds or the real-time limit passes (a limit
-// far beyond what any machine needs: it only stops a broken test).
-bool WaitUntil(const std::function<bool()>& condition, double limitS = 60.0);
+// Polls the condition at the period (a millisecond unless a latency measured starts or ends
+// with it) until it holds or the real-time limit passes (a limit far beyond what any machine
+// needs: it only stops a broken test).
+bool WaitUntil(const std::function<bool()>& condition, double limitS = 60.0,
+               std::chrono::microseconds period = std::chrono::milliseconds(1));
 
 // The service's first poll of the unit ended within the limit, and the unit answered it (the
 // block's semaphore, taken until then, need not be waited on).
