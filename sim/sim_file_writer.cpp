@@ -120,6 +120,12 @@ void CSimFileWriter::Flush()
     m_cWritten.wait(lock, [&] { return m_ulWritten >= queued; });
 }
 
+std::size_t CSimFileWriter::Queued()
+{
+    const std::lock_guard<std::mutex> lock(m_cMutex);
+    return m_aQueued.size();
+}
+
 void CSimFileWriter::Loop()
 {
     std::unique_lock<std::mutex> lock(m_cMutex);

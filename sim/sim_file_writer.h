@@ -33,6 +33,8 @@ public:
     void Append(const std::string& path, std::string line, std::size_t maxBytes);
     // Waits until everything queued before the call is written (or failed).
     void Flush();
+    // Writes queued that the thread has not yet taken up.
+    std::size_t Queued();
     // While it is held the thread neither allocates nor frees memory: a fork may take it.
     std::mutex& Mutex() { return m_cMutex; }
 

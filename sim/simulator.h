@@ -46,6 +46,8 @@ public:
     // Waits until every file write asked for so far is done; not under Mutex(), or the line
     // waits for the disk.
     void FlushFiles() { m_cWriter.Flush(); }
+    // File writes asked for that the writer's thread has not yet taken up.
+    std::size_t FilesQueued() { return m_cWriter.Queued(); }
     // Held (after Mutex()), the writer's thread neither allocates nor frees: a fork may take it.
     std::mutex& FilesMutex() { return m_cWriter.Mutex(); }
 

@@ -195,8 +195,12 @@ TEST(SimFileWriterTest, EveryFileIsWrittenByTheTimeTheSimulatorEnds)
         CSimTestLine line;
         ASSERT_EQ(line.Request("0GSN;"), "0GSN1001;");
         ASSERT_TRUE(stalls.Make());
-        // The first change waits at the stall; the others queue behind it.
-        for (const std::string serial : {"1111", "2222", "3333"}) {
+        // The first change waits at the stall, once the writer's thread has taken it up (queued
+        // with the others, it would give way to them); the others queue behind it.
+        line.Write("0SSN1111;");
+        ASSERT_EQ(line.Request("0GSN;"), "0GSN1111;");
+        ASSERT_TRUE(WaitUntil([&] { return chain.FilesQueued() == 0; }));
+        for (const std::string serial : {"2222", "3333"}) {
             line.Write("0SSN" + serial + ";");
             ASSERT_EQ(line.Request("0GSN;"), "0GSN" + serial + ";");
         }

@@ -93,6 +93,11 @@ void CSimulatedChain::FlushFiles()
     m_pSimulator->FlushFiles();
 }
 
+std::size_t CSimulatedChain::FilesQueued() const
+{
+    return m_pSimulator->FilesQueued();
+}
+
 SSimVolatile CSimulatedChain::State(int position) const
 {
     std::lock_guard<std::mutex> lock(m_pSimulator->Mutex());

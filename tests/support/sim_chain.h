@@ -79,6 +79,8 @@ public:
     void WithUnit(int position, const std::function<void(CSimUnit&)>& action);
     // Waits until the simulator's file writes asked for so far are done.
     void FlushFiles();
+    // The simulator's file writes not yet taken up by its writer's thread.
+    std::size_t FilesQueued() const;
     // Simulated time now, in microseconds since the fixture started.
     std::uint64_t NowUs() const;
 
