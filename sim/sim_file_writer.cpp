@@ -120,6 +120,13 @@ void CSimFileWriter::Flush()
     m_cWritten.wait(lock, [&] { return m_ulWritten >= queued; });
 }
 
+std::unique_lock<std::mutex> CSimFileWriter::Still()
+{
+    std::unique_lock<std::mutex> lock(m_cMutex);
+    m_cWritten.wait(lock, [this] { return !m_fWriting; });
+    return lock;
+}
+
 std::size_t CSimFileWriter::Queued()
 {
     const std::lock_guard<std::mutex> lock(m_cMutex);
@@ -139,6 +146,7 @@ void CSimFileWriter::Loop()
         batch.swap(m_aQueued);
         m_uiAppendBytes = 0;
         const std::uint64_t taken = m_ulQueued;
+        m_fWriting = true;
         lock.unlock();
         for (const SJob& job : batch) {
             if (job.m_fAppend) AppendLine(job.m_szPath.c_str(), job.m_szText, job.m_uiMaxBytes);
@@ -146,6 +154,7 @@ void CSimFileWriter::Loop()
         }
         lock.lock();
         batch.clear();
+        m_fWriting = false;
         m_ulWritten = taken;
         m_cWritten.notify_all();
     }

@@ -35,8 +35,9 @@ public:
     void Flush();
     // Writes queued that the thread has not yet taken up.
     std::size_t Queued();
-    // While it is held the thread neither allocates nor frees memory: a fork may take it.
-    std::mutex& Mutex() { return m_cMutex; }
+    // Holds the thread between its writes for as long as the lock returned is held: it then
+    // neither allocates nor makes a system call, and a fork may take place.
+    std::unique_lock<std::mutex> Still();
 
 private:
     struct SJob {
@@ -57,6 +58,7 @@ private:
     std::uint64_t m_ulQueued = 0;     // calls so far
     std::uint64_t m_ulWritten = 0;    // of those, the calls whose writes are done
     bool m_fStarted = false;
+    bool m_fWriting = false;  // the thread writes a batch, outside the lock
     bool m_fStop = false;
     std::thread m_cThread;
 };

@@ -48,8 +48,8 @@ public:
     void FlushFiles() { m_cWriter.Flush(); }
     // File writes asked for that the writer's thread has not yet taken up.
     std::size_t FilesQueued() { return m_cWriter.Queued(); }
-    // Held (after Mutex()), the writer's thread neither allocates nor frees: a fork may take it.
-    std::mutex& FilesMutex() { return m_cWriter.Mutex(); }
+    // Held (after Mutex()), the writer's thread stands between its writes: a fork may take it.
+    std::unique_lock<std::mutex> FilesStill() { return m_cWriter.Still(); }
 
     // Everything below, and every use of Chain(), under this lock while another thread polls.
     std::mutex& Mutex() { return m_cMutex; }

@@ -12,7 +12,6 @@
 #include <csignal>
 #include <chrono>
 #include <regex>
-#include <sys/sem.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -52,7 +51,7 @@ TEST_F(ChainProcessTest, SixUnitsAreFoundAndServedInTurn)
     for (int i = 0; i < 6; ++i) units.push_back(Unit("10" + std::to_string(i) + "0"));
     ASSERT_TRUE(Restart(units)) << m_pLine->m_sim.Error();
     StartTaskChain();
-    ASSERT_TRUE(WaitForService());
+    ASSERT_TRUE(WaitForService()) << ChainState();
     for (int i = 0; i < ciSlots; ++i) {
         EXPECT_EQ(Block(i).m_iState, eAMPresent) << i;
         EXPECT_TRUE(IsOpen(i)) << i;
@@ -82,7 +81,7 @@ TEST_F(ChainProcessTest, ACommandGoesBeforeTheNextIdlePoll)
 {
     ASSERT_TRUE(Restart(std::vector<SSimUnitConfig>{Unit("1"), Unit("2"), Unit("3"), Unit("3")})) << m_pLine->m_sim.Error();
     StartChainProcess(cszImage);
-    ASSERT_TRUE(WaitForService());
+    ASSERT_TRUE(WaitForService()) << ChainState();
     CSimulatedChain& sim = m_pLine->m_sim;
     for (int round = 0; round < 3; ++round) {
         sim.ClearWrites();
@@ -125,7 +124,7 @@ TEST_F(ChainProcessTest, SerialNumbersSeenBeforeEndTheChain)
         ASSERT_TRUE(WaitUntil([&] { return Block(ciSlots - 1).m_iState != eAMUnknown; }));
         for (int i = 0; i < ciSlots; ++i) {
             EXPECT_EQ(Block(i).m_iState, i < c.m_iUnits ? eAMPresent : eAMAbsent) << i;
-            EXPECT_EQ(::semctl(Block(i).m_cSemaphore.Id(), 0, GETVAL), i < c.m_iUnits ? 1 : 0) << i;
+            EXPECT_EQ(IsOpen(i), i < c.m_iUnits) << i;
         }
         EXPECT_TRUE(WaitUntil([&] { return SIGUSR1Count() == usr1 + 1; }));
     }
@@ -137,7 +136,7 @@ TEST_F(ChainProcessTest, AnOldApplicationIsReplacedAndTheUnitCountedWithoutItsSe
     ASSERT_TRUE(Restart(
         std::vector<SSimUnitConfig>{Unit("2222", "0.8"), Unit("2222"), Unit("2222")})) << m_pLine->m_sim.Error();
     StartChainProcess(cszImage);
-    ASSERT_TRUE(WaitForService());
+    ASSERT_TRUE(WaitForService()) << ChainState();
     EXPECT_EQ(Block(0).m_iState, eAMPresent);
     EXPECT_EQ(Block(1).m_iState, eAMPresent);
     EXPECT_EQ(Block(2).m_iState, eAMAbsent);
@@ -173,16 +172,16 @@ TEST_F(ChainProcessTest, AFailedDownloadWaitsForClearAndStopsTheStart)
 
         StartChainProcess(cszImage);
         const std::string label = "Updating Unit " + std::to_string(c.m_iPosition + 1) + "     ";
-        ASSERT_TRUE(WaitForScreen(0, "failed: Press[CLEAR]"));
+        ASSERT_TRUE(WaitForScreen(0, "failed: Press[CLEAR]")) << ChainState();
         EXPECT_EQ(Label(), label);
         PressKey('5');
         PressKey(eKeyEnter);
         PressKey(eKeyClear);
         if (c.m_iPosition == 0) {
-            ASSERT_TRUE(WaitForScreen(0, "No A.C. Found       "));
+            ASSERT_TRUE(WaitForScreen(0, "No A.C. Found       ")) << ChainState();
             EXPECT_EQ(Label(), "                    ");
         } else {
-            ASSERT_TRUE(WaitForScreen(-1, "Shut down the       "));
+            ASSERT_TRUE(WaitForScreen(-1, "Shut down the       ")) << ChainState();
             EXPECT_EQ(Line(0), "controller and      ");
             EXPECT_EQ(Line(1), "unplug Unit 2.      ");
             EXPECT_EQ(Line(2), "Then, turn power on.");
@@ -202,7 +201,7 @@ TEST_F(ChainProcessTest, AUnitOfAnotherModelStopsTheStart)
     units[1].m_sMemory.m_szModel = "8536";
     ASSERT_TRUE(Restart(units)) << m_pLine->m_sim.Error();
     StartChainProcess(cszImage);
-    ASSERT_TRUE(WaitForScreen(2, "application.        "));
+    ASSERT_TRUE(WaitForScreen(2, "application.        ")) << ChainState();
     EXPECT_EQ(Label(), "Instrument has 8537");
     EXPECT_EQ(Line(0), "software.           ");
     EXPECT_EQ(Line(1), "Reload the 8536     ");
@@ -223,7 +222,7 @@ TEST_F(ChainProcessTest, AUnitThatDoesNotAcknowledgeTheInterconnectIsFoundLater)
     StartChainProcess(cszImage);
     ASSERT_TRUE(WaitUntil([] { return SIGUSR1Count() == 1; }));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the acknowledge is waited out";
-    ASSERT_TRUE(WaitForService());
+    ASSERT_TRUE(WaitForService()) << ChainState();
     EXPECT_EQ(Block(0).m_iState, eAMPresent);
     EXPECT_EQ(Block(1).m_iState, eAMPresent);
 }

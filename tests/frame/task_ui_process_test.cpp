@@ -39,9 +39,12 @@ class CForkedTaskUI {
 public:
     // With a terminal name the child makes it its controlling terminal and standard input;
     // otherwise stdinFd becomes its standard input.
-    CForkedTaskUI(const CUISlots& slots, int stdinFd, const std::string& terminal = "")
+    CForkedTaskUI(const CUISlots& slots, const CSimulatedPanel& panel, int stdinFd, const std::string& terminal = "")
     {
-        m_iPid = ::fork();
+        {
+            const std::unique_lock<std::mutex> still = panel.Still();
+            m_iPid = ::fork();
+        }
         if (m_iPid == 0) {
             int fd = stdinFd;
             if (!terminal.empty()) {
@@ -127,7 +130,7 @@ protected:
 
 TEST_F(TaskUIProcessTest, RegistersTheSlotsAndAddsTheUnitDigitsAfterDiscovery)
 {
-    CForkedTaskUI ui(m_cSlots, m_cTerminal.Slave());
+    CForkedTaskUI ui(m_cSlots, *m_pPanel, m_cTerminal.Slave());
     EXPECT_TRUE(m_pPanel->WaitForRow(3, Padded("Initialization")));
     // Slot 0's label before slot 1's is written: the display shows the first slot it finds
     // labelled, and a pass between the two writes would find slot 1 alone.
@@ -146,7 +149,7 @@ TEST_F(TaskUIProcessTest, RegistersTheSlotsAndAddsTheUnitDigitsAfterDiscovery)
 
 TEST_F(TaskUIProcessTest, PortTestSignalPausesTheTerminalAndAResizeDoesNot)
 {
-    CForkedTaskUI ui(m_cSlots, -1, m_cTerminal.SlaveName());
+    CForkedTaskUI ui(m_cSlots, *m_pPanel, -1, m_cTerminal.SlaveName());
     m_cSlots.WriteLabel(0, "Unit 1");
     ASSERT_TRUE(m_pPanel->WaitForRow(0, Padded("Unit 1")));
     ASSERT_TRUE(WaitRaw());
@@ -175,7 +178,7 @@ TEST_F(TaskUIProcessTest, TerminalIsRawWhileRunningAndPutBackAfterSIGTERM)
 {
     ::fcntl(m_cTerminal.Slave(), F_SETFL, ::fcntl(m_cTerminal.Slave(), F_GETFL) | O_NONBLOCK);
     const termios before = m_cTerminal.Settings();
-    CForkedTaskUI ui(m_cSlots, m_cTerminal.Slave());
+    CForkedTaskUI ui(m_cSlots, *m_pPanel, m_cTerminal.Slave());
     ASSERT_TRUE(WaitRaw());
     const termios raw = m_cTerminal.Settings();
     EXPECT_EQ(raw.c_lflag & (ISIG | ICANON | ECHO), 0u);
@@ -200,7 +203,7 @@ TEST_F(TaskUIProcessTest, EndedStandardInputDoesNotSpin)
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[1]);
-    CForkedTaskUI ui(m_cSlots, ends[0]);
+    CForkedTaskUI ui(m_cSlots, *m_pPanel, ends[0]);
     ::close(ends[0]);
     m_cSlots.WriteLabel(0, "Unit 1");
     ASSERT_TRUE(m_pPanel->WaitForRow(0, Padded("Unit 1")));
@@ -219,7 +222,7 @@ TEST_F(TaskUIProcessTest, EndedStandardInputDoesNotSpin)
 
 TEST_F(TaskUIProcessTest, LoopbackClientGivesTheRemoteScreenAndItsEndSlotZero)
 {
-    CForkedTaskUI ui(m_cSlots, m_cTerminal.Slave());
+    CForkedTaskUI ui(m_cSlots, *m_pPanel, m_cTerminal.Slave());
     // Slot 0 labelled first, as above; then two refreshes, the second in a pass begun after
     // slot 1's label was written, so that the switch to it finds it registered.
     m_cSlots.WriteLabel(0, "Unit 1");

@@ -176,7 +176,7 @@ TEST(SimPacingTest, RoundTripTakesTheLineTime)
 // parent's thread.
 TEST_F(SimApplicationTest, ServesAForkedChild)
 {
-    const pid_t child = ::fork();
+    const pid_t child = ForkWhileUnitsStill();
     ASSERT_GE(child, 0);
     if (child == 0) {
         CSimTestLine line;

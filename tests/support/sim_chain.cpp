@@ -55,7 +55,7 @@ pid_t ForkWhileUnitsStill()
     std::vector<std::unique_lock<std::mutex>> still;
     for (CSimulatedChain* chain : LiveChains().m_apChains) {
         still.emplace_back(chain->m_pSimulator->Mutex());
-        still.emplace_back(chain->m_pSimulator->FilesMutex());
+        still.push_back(chain->m_pSimulator->FilesStill());
     }
     return ::fork();
 }

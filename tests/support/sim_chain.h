@@ -93,8 +93,8 @@ private:
 };
 
 // fork() while every simulated chain's thread stands outside its work: started, and either
-// waiting for the line or for the simulator's lock, which this holds across the fork, and so
-// its file writer's (whose thread allocates only under it). A child forked while one of those
-// threads allocated or started would inherit the allocator's locks held, and hang at its first
-// allocation.
+// waiting for the line or for the simulator's lock, which this holds across the fork; and its
+// file writer's thread between two writes, held there. A child forked while one of those
+// threads allocated, started or made a system call could inherit a lock held (the allocator's,
+// or under qemu-arm the emulator's own), and hang at its first allocation or system call.
 pid_t ForkWhileUnitsStill();

@@ -22,8 +22,20 @@ std::string CSimulatedPanel::Error() const
     return "";
 }
 
+std::unique_lock<std::mutex> CSimulatedPanel::Still() const
+{
+    std::unique_lock<std::mutex> lock(m_cMutex);
+    m_cChanged.wait(lock, [this] { return m_fRunning || !m_cThread.joinable(); });
+    return lock;
+}
+
 void CSimulatedPanel::Run()
 {
+    {
+        const std::lock_guard<std::mutex> lock(m_cMutex);
+        m_fRunning = true;
+    }
+    m_cChanged.notify_all();
     while (!m_fStop) {
         pollfd pfd{m_cDisplay.Master(), POLLIN, 0};
         ::poll(&pfd, 1, 20);

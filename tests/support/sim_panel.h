@@ -11,7 +11,7 @@
 //   ASSERT_TRUE(panel.WaitForRow(0, "  QuorvelII 8537 V2."));
 //   panel.Press('A');
 //
-// Under fork: a forked child may use the devices, not this object.
+// Under fork: a forked child may use the devices, not this object; fork while Still() is held.
 
 #include "sim/sim_display.h"
 #include "sim/sim_keypad.h"
@@ -48,6 +48,10 @@ public:
     bool Type(const std::string& keys) { return m_cKeypad.Type(keys); }
     // Waits until exactly n typed keys wait unread (so that one read takes them all).
     bool WaitKeysPending(int n, int timeoutMs = 20000) const;
+    // Holds the display's thread, started, outside its reads for as long as the lock returned
+    // is held: a child forked meanwhile inherits no lock of a thread's start or of a system call
+    // under way (under qemu-arm the emulator's own).
+    std::unique_lock<std::mutex> Still() const;
 
 private:
     void Run();
@@ -57,6 +61,7 @@ private:
     mutable std::mutex m_cMutex;
     mutable std::condition_variable m_cChanged;
     unsigned char m_ucNextMark = 0;
+    bool m_fRunning = false;  // the thread has started
     std::atomic<bool> m_fStop{false};
     std::thread m_cThread;
 };

@@ -147,16 +147,26 @@ bool ChainProcessTest::WaitForService(double limitS) const
 
 bool ChainProcessTest::IsOpen(int slot) const
 {
-    return ::semctl(Block(slot).m_cSemaphore.Id(), 0, GETVAL) == 1;
+    const int semaphore = Block(slot).m_cSemaphore.Id();
+    return WaitUntil([&] { return ::semctl(semaphore, 0, GETVAL) == 1; }, 1.0);
 }
 
 std::string ChainProcessTest::ChainState() const
 {
     std::string text = "\nstates:";
     for (int i = 0; i < ciSlots; ++i) text += " " + std::to_string(Block(i).m_iState);
+    text += "\nscreen: " + Label() + "|" + Line(0) + "|" + Line(1) + "|" + Line(2);
+    text += "\nchain process " + std::string(m_pChain && m_pChain->IsRunning() ? "running" : "ended");
     for (int i = 0; m_pLine && i < m_pLine->m_sim.UnitCount(); ++i) {
         text += "\nunit " + std::to_string(i) + " took:";
         for (const std::string& frame : m_pLine->m_sim.ReceivedFrames(i)) text += " " + frame;
+        text += "\nits boot loader took:";
+        for (const std::string& command : m_pLine->m_sim.BootCommands(i)) text += " " + command;
+    }
+    if (m_pLine) {
+        const std::string writes = m_pLine->m_sim.LineWrites();
+        constexpr std::size_t cuiShown = 2000;
+        text += "\nthe line's last writes: " + writes.substr(writes.size() > cuiShown ? writes.size() - cuiShown : 0);
     }
     return text;
 }

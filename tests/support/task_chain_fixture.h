@@ -42,7 +42,8 @@ protected:
     void PressKey(unsigned char key) const;
     // Waits until every slot has its state: the service has started.
     bool WaitForService(double limitS = 180.0) const;
-    // The gate of the slot is open.
+    // The gate of the slot is open: its semaphore reads 1 at some moment within a second. The
+    // service takes it for a moment at each write of the block; a closed gate reads 0 throughout.
     bool IsOpen(int slot) const;
     // For failure messages: each block's state and the frames each unit took.
     std::string ChainState() const;
