@@ -45,7 +45,8 @@ protected:
     // The gate of the slot is open: its semaphore reads 1 at some moment within a second. The
     // service takes it for a moment at each write of the block; a closed gate reads 0 throughout.
     bool IsOpen(int slot) const;
-    // For failure messages: each block's state and the frames each unit took.
+    // For failure messages: each block's state, the screen, whether the chain process runs,
+    // what each unit and its boot loader took, and the line's last writes.
     std::string ChainState() const;
 
     SAMStatus& Block(int slot) const { return (*m_pBlocks)[slot]; }
